@@ -1,0 +1,16 @@
+#include "acquisition/sample_buffer.h"
+
+#include <utility>
+
+SampleBuffer::SampleBuffer()
+    : m_front(std::make_unique<uint8_t[]>(kCapacity)),
+      m_back(std::make_unique<uint8_t[]>(kCapacity)) {}
+
+SampleBuffer::Guard SampleBuffer::Lock() {
+    return Guard(m_mutex, m_front.get());
+}
+
+void SampleBuffer::Publish() {
+    std::lock_guard lock(m_mutex);
+    std::swap(m_front, m_back);
+}

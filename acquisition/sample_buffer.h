@@ -1,0 +1,44 @@
+#pragma once
+// The sweep buffer, double-buffered: the capture thread fills a private buffer
+// and publishes it when the sweep is complete, so a reader never sees half a
+// sweep. The published buffer keeps the data of older sweeps past the current
+// length, as the trigger alignment expects.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class SampleBuffer {
+public:
+    static constexpr std::size_t kCapacity = 10'000'000;
+
+    SampleBuffer();
+    SampleBuffer(const SampleBuffer&) = delete;
+    SampleBuffer& operator=(const SampleBuffer&) = delete;
+
+    // The published sweep, locked for as long as the guard lives. The
+    // user-interface thread reads it to paint and writes it for the demo signal.
+    class Guard {
+    public:
+        uint8_t* data() const { return m_data; }
+        uint8_t& operator[](std::size_t i) const { return m_data[i]; }
+
+    private:
+        friend class SampleBuffer;
+        Guard(std::mutex& mutex, uint8_t* data) : m_lock(mutex), m_data(data) {}
+        std::unique_lock<std::mutex> m_lock;
+        uint8_t* m_data;
+    };
+    Guard Lock();
+
+    // Capture thread only: the buffer the next sweep is written into.
+    uint8_t* CaptureBuffer() { return m_back.get(); }
+    // Capture thread only: the finished sweep becomes the published one.
+    void Publish();
+
+private:
+    std::mutex m_mutex;
+    std::unique_ptr<uint8_t[]> m_front;
+    std::unique_ptr<uint8_t[]> m_back;
+};

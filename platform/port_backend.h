@@ -1,0 +1,16 @@
+#pragma once
+// A source of byte-wide I/O port accesses: the real parallel port, the
+// simulated converter, or a recording port in tests. Chosen once at start-up.
+
+#include <cstdint>
+
+namespace platform {
+
+class PortBackend {
+public:
+    virtual ~PortBackend() = default;
+    virtual uint8_t In(uint16_t address) = 0;
+    virtual void Out(uint16_t address, uint8_t value) = 0;
+};
+
+} // namespace platform
