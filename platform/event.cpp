@@ -26,6 +26,9 @@ void Event::Reset() {
 uint32_t Event::Wait(uint32_t timeoutMs) {
     std::unique_lock lock(m_mutex);
     const auto signalled = [this] { return m_bSignalled; };
+    // A poll answers at once: the sweep loops poll the stop event often.
+    if (timeoutMs == 0 && !m_bSignalled)
+        return kWaitTimeout;
     if (timeoutMs == kInfinite)
         m_cond.wait(lock, signalled);
     else if (!m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), signalled))

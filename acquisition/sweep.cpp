@@ -1,0 +1,74 @@
+#include "acquisition/sweep.h"
+
+#include "acquisition/port.h"
+#include "acquisition/scope_doc.h"
+#include "acquisition/trigger_search.h"
+#include "platform/priority.h"
+
+namespace {
+
+bool Search(const SweepSettings& settings, StopPoll& stop) {
+    switch (settings.nTriggerMode) {
+    case 1:
+        return SoftwareTriggerSearch(settings, stop) != SearchEnd::kStopped;
+    case 2:
+        return HardwareTriggerSearch(settings, stop) != SearchEnd::kStopped;
+    default:
+        return true; // free running
+    }
+}
+
+// Nothing but the port accesses of each conversion and the store.
+bool ReadSamples(uint8_t* dest, uint32_t count, uint16_t W, StopPoll& stop) {
+    const auto convert = [dest, W](uint32_t i) {
+        dest[i] = ConvertSample(W);
+        return true;
+    };
+    const uint32_t chunk = IterationsPerStopCheck(uint32_t{W} + 2);
+    return RunInChunks(count, chunk, stop, convert) == LoopEnd::kFinished;
+}
+
+void RaisePriorities(bool highPriorityClass) {
+    if (highPriorityClass)
+        platform::SetPriorityClass(platform::kHighPriorityClass);
+    platform::SetThreadPriority(platform::kThreadPriorityTimeCritical);
+}
+
+void RestorePriorities() {
+    platform::SetPriorityClass(platform::kNormalPriorityClass);
+    platform::SetThreadPriority(platform::kThreadPriorityNormal);
+}
+
+} // namespace
+
+std::mutex& PortSequenceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop) {
+    if (!Search(settings, stop))
+        return false;
+    SettleStrobe(settings.nWaitCycles);
+    return ReadSamples(dest, settings.nSampleCount, settings.nWaitCycles, stop);
+}
+
+SweepEnd RunSweep(CScopeDoc& doc) {
+    platform::ResetEvent(doc.m_hIdleEvent);
+    std::unique_lock portLock(PortSequenceMutex());
+    RaisePriorities(doc.m_bHighPriorityClass != 0);
+    const SweepSettings settings = CopySweepSettings(doc);
+    StopPoll stop(doc.m_hStopEvent);
+    const bool completed = SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop);
+    RestorePriorities();
+    portLock.unlock();
+    if (completed) {
+        // An empty sweep stores nothing: the last one stays on view.
+        if (settings.nSampleCount > 0)
+            doc.m_Samples.Publish();
+        if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())
+            target->PostSweepDone();
+    }
+    platform::SetEvent(doc.m_hIdleEvent);
+    return completed ? SweepEnd::kCompleted : SweepEnd::kStopped;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// One requested sweep, as the capture thread takes it: port marked busy,
+// priorities raised, settings copied, trigger search, settling run, N
+// conversions into the capture buffer, priorities back, the sweep published
+// and reported, port marked idle.
+
+#include "acquisition/stop_poll.h"
+#include "acquisition/sweep_settings.h"
+
+#include <cstdint>
+#include <mutex>
+
+class CScopeDoc;
+
+enum class SweepEnd { kCompleted, kStopped };
+
+// A stop request seen during the sweep ends it early: nothing is published
+// or reported, priorities and the idle event are set back all the same.
+SweepEnd RunSweep(CScopeDoc& doc);
+
+// The search of the settings' trigger mode (none unless 1 or 2), the settling
+// run and the conversions into dest. False when a stop cut it short.
+bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop);
+
+// Held by whoever runs a port sequence (a sweep, or a tool through its port
+// claim), so that two of them never interleave.
+std::mutex& PortSequenceMutex();

@@ -1,0 +1,56 @@
+#pragma once
+// The time base of the simulated converter: every port access takes one bus
+// cycle of 1 µs, as on the ISA/LPC bus a real parallel port sits on.
+//
+// VirtualBusClock counts cycles and never waits, so tests get exact times at
+// full speed. RealTimeBusClock paces the accesses to the monotonic clock, so
+// in the program sweep times, the speed measurement and the signal agree.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr int64_t kBusCycleNs = 1000;
+
+class BusClock {
+  public:
+    virtual ~BusClock() = default;
+    // Called once per port access: the time of that access, in nanoseconds
+    // since the clock started. Consecutive accesses lie at least a cycle apart.
+    virtual int64_t Access() = 0;
+    // Nanoseconds from the start to the end of the last access.
+    virtual int64_t Elapsed() const = 0;
+};
+
+class VirtualBusClock final : public BusClock {
+  public:
+    int64_t Access() override {
+        return m_nNextNs.fetch_add(kBusCycleNs, std::memory_order_relaxed);
+    }
+    int64_t Elapsed() const override { return m_nNextNs.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<int64_t> m_nNextNs{0};
+};
+
+class RealTimeBusClock final : public BusClock {
+  public:
+    RealTimeBusClock();
+    // Never earlier than the real time, nor less than a cycle after the last
+    // access; sleeps when the accesses have run ahead of real time.
+    int64_t Access() override;
+    int64_t Elapsed() const override { return m_nNextNs.load(std::memory_order_relaxed); }
+
+    // How far the accesses may run ahead before the clock sleeps: short enough
+    // for an even picture, long enough to sleep rather than spin.
+    static constexpr int64_t kMaxLeadNs = 500'000;
+
+  private:
+    int64_t RealNs() const;
+    std::chrono::steady_clock::time_point m_start;
+    std::atomic<int64_t> m_nNextNs{0};
+};
+
+} // namespace platform

@@ -1,0 +1,50 @@
+#include "platform/lpt_port.h"
+
+#include "platform/lpt1_registers.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace platform {
+namespace {
+
+bool RangeHolds(std::string_view range, unsigned address) {
+    const auto dash = range.find('-');
+    if (dash == std::string_view::npos)
+        return false;
+    unsigned first = 0;
+    unsigned last = 0;
+    const auto firstEnd = range.data() + dash;
+    if (std::from_chars(range.data(), firstEnd, first, 16).ptr != firstEnd)
+        return false;
+    if (std::from_chars(firstEnd + 1, range.data() + range.size(), last, 16).ec != std::errc())
+        return false;
+    return first <= address && address <= last;
+}
+
+bool LineShowsParallelPort(std::string_view line) {
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    std::string_view range = line.substr(0, colon);
+    range.remove_prefix(std::min(range.find_first_not_of(' '), range.size()));
+    range = range.substr(0, range.find(' '));
+    const std::string_view user = line.substr(colon + 1);
+    return user.find("parport") != std::string_view::npos || RangeHolds(range, kLpt1Data);
+}
+
+} // namespace
+
+bool ListsParallelPort(std::string_view ioPortList) {
+    while (!ioPortList.empty()) {
+        const auto end = ioPortList.find('\n');
+        if (LineShowsParallelPort(ioPortList.substr(0, end)))
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        ioPortList.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+} // namespace platform
