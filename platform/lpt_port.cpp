@@ -8,18 +8,13 @@
 namespace platform {
 namespace {
 
-bool RangeHolds(std::string_view range, unsigned address) {
+bool RangeStartsAt(std::string_view range, unsigned address) {
     const auto dash = range.find('-');
     if (dash == std::string_view::npos)
         return false;
     unsigned first = 0;
-    unsigned last = 0;
     const auto firstEnd = range.data() + dash;
-    if (std::from_chars(range.data(), firstEnd, first, 16).ptr != firstEnd)
-        return false;
-    if (std::from_chars(firstEnd + 1, range.data() + range.size(), last, 16).ec != std::errc())
-        return false;
-    return first <= address && address <= last;
+    return std::from_chars(range.data(), firstEnd, first, 16).ptr == firstEnd && first == address;
 }
 
 bool LineShowsParallelPort(std::string_view line) {
@@ -30,7 +25,7 @@ bool LineShowsParallelPort(std::string_view line) {
     range.remove_prefix(std::min(range.find_first_not_of(' '), range.size()));
     range = range.substr(0, range.find(' '));
     const std::string_view user = line.substr(colon + 1);
-    return user.find("parport") != std::string_view::npos || RangeHolds(range, kLpt1Data);
+    return user.find("parport") != std::string_view::npos || RangeStartsAt(range, kLpt1Data);
 }
 
 } // namespace

@@ -26,8 +26,9 @@ std::unique_ptr<PortBackend> CreateLptPort();
 // The kernel's list of I/O port users (/proc/ioports), empty where there is none.
 std::string ReadIoPortList();
 
-// Whether such a list shows a parallel port: a range holding 0x378 or a user
-// named parport (without root the kernel hides the addresses as zeros).
+// Whether such a list shows a parallel port: a range from 0x378 (the buses
+// above it span it too) or a user named parport (without root the kernel
+// hides the addresses as zeros).
 bool ListsParallelPort(std::string_view ioPortList);
 
 } // namespace platform
