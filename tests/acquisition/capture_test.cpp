@@ -1,0 +1,321 @@
+#include "acquisition/sweep.h"
+#include "acquisition/sweep_settings.h"
+#include "capture_fixture.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::PortAccess;
+using platform::PriorityCall;
+using Kind = PriorityCall::Kind;
+
+namespace {
+
+bool IsSet(const platform::EventHandle& event) {
+    return platform::WaitForSingleObject(event, 0) == platform::kWaitObject0;
+}
+
+} // namespace
+
+// The order of one sweep's steps, as seen from the port, the priority calls
+// and the notification, all on the sweeping thread.
+TEST_F(CaptureTest, SweepRunsItsStepsInOrder) {
+    FreeRunning(2, 1);
+    m_port.Script(kDataPort, {7, 8});
+    std::vector<std::string> journal;
+    bool idleSetDuringSweep = false;
+    m_port.m_onAccess = [&](const PortAccess& access) {
+        journal.push_back(ToString(access));
+        idleSetDuringSweep |= IsSet(m_doc.m_hIdleEvent);
+    };
+    m_priorities.m_onCall = [&](const PriorityCall& call) {
+        journal.push_back((call.kind == Kind::kThread ? "thread " : "class ") +
+                          std::to_string(call.value));
+    };
+    m_counter.m_onPost = [&] {
+        journal.push_back(IsSet(m_doc.m_hIdleEvent) ? "post, idle" : "post");
+    };
+
+    EXPECT_EQ(RunSweep(m_doc), SweepEnd::kCompleted);
+
+    EXPECT_EQ(journal, (std::vector<std::string>{"thread 15", "W 37A FF", "W 37A FE", "R 378 07",
+                                                 "W 37A FF", "W 37A FE", "R 378 08", "W 37A FF",
+                                                 "class 32", "thread 0", "post"}));
+    EXPECT_FALSE(idleSetDuringSweep);
+    EXPECT_TRUE(IsSet(m_doc.m_hIdleEvent));
+    auto samples = m_doc.m_Samples.Lock();
+    EXPECT_EQ(samples[0], 7);
+    EXPECT_EQ(samples[1], 8);
+}
+
+TEST_F(CaptureTest, HighPriorityClassIsRaisedOnlyWhenTheFlagIsSet) {
+    FreeRunning(1, 1);
+    const std::vector<PriorityCall> normal{
+        {Kind::kThread, 15}, {Kind::kProcessClass, 0x20}, {Kind::kThread, 0}};
+    RunSweep(m_doc);
+    EXPECT_EQ(m_priorities.Calls(), normal);
+
+    m_priorities.Clear();
+    m_doc.m_bHighPriorityClass = 1;
+    RunSweep(m_doc);
+    std::vector<PriorityCall> raised{{Kind::kProcessClass, 0x80}};
+    raised.insert(raised.end(), normal.begin(), normal.end());
+    EXPECT_EQ(m_priorities.Calls(), raised);
+}
+
+struct ModeCase {
+    int32_t mode;
+    std::size_t dataReads;
+    std::size_t statusReads;
+};
+
+class TriggerModes : public CaptureTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(TriggerModes, OnlyModes1And2Search) {
+    FreeRunning(2, 1);
+    m_doc.m_nTriggerMode = GetParam().mode;
+    m_port.SetDefaultRead(kDataPort, 128);    // above the level: a software search never fires
+    m_port.SetDefaultRead(kStatusPort, 0x40); // ACK held high: nor does a hardware search
+    RunSweep(m_doc);
+    EXPECT_EQ(Reads(kDataPort), GetParam().dataReads);
+    EXPECT_EQ(Reads(kStatusPort), GetParam().statusReads);
+    EXPECT_EQ(m_counter.Count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TriggerModes,
+                         testing::Values(ModeCase{0, 2, 0}, ModeCase{1, 3 * 2 + 2, 0},
+                                         ModeCase{2, 2, 9 * 2 * 2}, ModeCase{3, 2, 0},
+                                         ModeCase{-1, 2, 0}, ModeCase{0x7FFFFFFF, 2, 0}));
+
+TEST_F(CaptureTest, EmptySweepSettlesStoresNothingAndIsStillReported) {
+    m_doc.m_Samples.Lock()[0] = 99;
+    m_doc.m_nSampleCount = 0;
+    m_doc.m_nTriggerMode = 1;
+    g_nWaitCycles = 2;
+    RunSweep(m_doc);
+    // two settling runs: the search's and the sweep's
+    EXPECT_EQ(m_port.Log(), std::vector<PortAccess>(4, platform::PortWrite(kControlPort, 0xFF)));
+    EXPECT_EQ(m_doc.m_Samples.Lock()[0], 99);
+    EXPECT_EQ(m_counter.Count(), 1);
+}
+
+TEST_F(CaptureTest, SettingsChangedDuringASweepWaitForTheNext) {
+    FreeRunning(2, 1);
+    m_port.m_onAccess = [&](const PortAccess&) {
+        m_doc.m_nSampleCount = 50;
+        m_doc.m_nTriggerMode = 2;
+        g_nWaitCycles = 4;
+    };
+    RunSweep(m_doc);
+    EXPECT_EQ(Reads(kDataPort), 2u);
+    EXPECT_EQ(Reads(kStatusPort), 0u);
+    EXPECT_EQ(m_port.Count(platform::PortWrite(kControlPort, 0xFE)), 2u);
+}
+
+TEST_F(CaptureTest, SampleCountIsCappedAtTheBufferCapacity) {
+    m_doc.m_nSampleCount = 20'000'000;
+    EXPECT_EQ(CopySweepSettings(m_doc).nSampleCount, SampleBuffer::kCapacity);
+}
+
+TEST_F(CaptureTest, ViewSeesOnlyCompletedSweeps) {
+    FreeRunning(4, 1);
+    m_port.Script(kDataPort, {1, 1, 1, 1, 2, 2, 2, 2});
+    RunSweep(m_doc);
+    std::vector<uint8_t> seenDuringSecondSweep;
+    m_port.m_onAccess = [&](const PortAccess& access) {
+        if (access.kind == PortAccess::Kind::kRead && access.value == 2 &&
+            seenDuringSecondSweep.empty()) {
+            auto samples = m_doc.m_Samples.Lock();
+            seenDuringSecondSweep.assign(samples.data(), samples.data() + 4);
+        }
+    };
+    RunSweep(m_doc);
+    EXPECT_EQ(seenDuringSecondSweep, (std::vector<uint8_t>{1, 1, 1, 1}));
+    auto samples = m_doc.m_Samples.Lock();
+    EXPECT_EQ(std::vector<uint8_t>(samples.data(), samples.data() + 4),
+              (std::vector<uint8_t>{2, 2, 2, 2}));
+}
+
+// The loop itself, run on the test's thread: the hooks stand in for the
+// user-interface thread at the exact points that matter.
+
+TEST_F(CaptureTest, StopSeenAtWakeUpLeavesWithoutASweep) {
+    platform::SetEvent(m_doc.m_hStopEvent);
+    platform::SetEvent(m_doc.m_hStartEvent);
+    EXPECT_EQ(CaptureThreadProc(&m_doc), 0u);
+    EXPECT_TRUE(m_port.Log().empty());
+    EXPECT_TRUE(m_priorities.Calls().empty());
+    EXPECT_TRUE(IsSet(m_doc.m_hExitedEvent));
+}
+
+TEST_F(CaptureTest, FailedWaitForARequestEndsTheThread) {
+    const platform::EventHandle start = m_doc.m_hStartEvent;
+    m_doc.m_hStartEvent.reset();
+    EXPECT_EQ(CaptureThreadProc(&m_doc), 0u);
+    EXPECT_TRUE(m_port.Log().empty());
+    EXPECT_TRUE(IsSet(m_doc.m_hExitedEvent));
+    m_doc.m_hStartEvent = start;
+}
+
+TEST_F(CaptureTest, SeveralRequestsDuringASweepGiveExactlyOneMoreSweep) {
+    FreeRunning(3, 1);
+    bool requested = false;
+    m_port.m_onAccess = [&](const PortAccess&) {
+        if (!requested) {
+            requested = true;
+            for (int i = 0; i < 3; ++i)
+                platform::SetEvent(m_doc.m_hStartEvent);
+        }
+    };
+    int posts = 0;
+    bool pendingAfterSecond = false;
+    m_counter.m_onPost = [&] {
+        if (++posts == 2) {
+            pendingAfterSecond = IsSet(m_doc.m_hStartEvent);
+            platform::SetEvent(m_doc.m_hStopEvent); // the stop protocol, to leave the loop
+            platform::SetEvent(m_doc.m_hStartEvent);
+        }
+    };
+    platform::SetEvent(m_doc.m_hStartEvent);
+    CaptureThreadProc(&m_doc);
+    EXPECT_EQ(m_counter.Count(), 2);
+    EXPECT_FALSE(pendingAfterSecond);
+}
+
+// A port that answers at once and counts, for sweeps far too long to log.
+class CountingPort final : public platform::PortBackend {
+  public:
+    uint8_t In(uint16_t address) override {
+        Count();
+        return address == kStatusPort ? 0x40 : 0x80; // ACK held high, codes above the level
+    }
+    void Out(uint16_t, uint8_t) override { Count(); }
+    uint64_t m_nAccesses = 0;
+    uint64_t m_nStopAt = 0;
+    platform::EventHandle m_hStop;
+
+  private:
+    void Count() {
+        if (++m_nAccesses == m_nStopAt)
+            platform::SetEvent(m_hStop);
+    }
+};
+
+struct LongSweepCase {
+    const char* name;
+    int32_t mode;
+    int32_t slope;
+};
+
+class LongSweepStop : public CaptureTest, public testing::WithParamInterface<LongSweepCase> {};
+
+// N = 1,000,000 at W = 50 takes minutes on a real bus in every phase; a stop
+// must end it within a few thousand accesses wherever it comes.
+TEST_P(LongSweepStop, LeavesWithinAFewThousandAccesses) {
+    CountingPort port;
+    port.m_hStop = m_doc.m_hStopEvent;
+    port.m_nStopAt = 100'000;
+    SetPortBackend(&port);
+    m_doc.m_nSampleCount = 1'000'000;
+    m_doc.m_nTriggerMode = GetParam().mode;
+    m_doc.m_nTriggerSlope = GetParam().slope;
+    g_nWaitCycles = 50;
+    platform::SetEvent(m_doc.m_hStartEvent);
+
+    EXPECT_EQ(CaptureThreadProc(&m_doc), 0u);
+
+    EXPECT_LE(port.m_nAccesses, port.m_nStopAt + kAccessesPerStopCheck + 52);
+    EXPECT_EQ(m_counter.Count(), 0); // a cut sweep is neither published nor reported
+    EXPECT_TRUE(IsSet(m_doc.m_hIdleEvent));
+    EXPECT_TRUE(IsSet(m_doc.m_hExitedEvent));
+    const auto calls = m_priorities.Calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[calls.size() - 2], (PriorityCall{Kind::kProcessClass, 0x20}));
+    EXPECT_EQ(calls.back(), (PriorityCall{Kind::kThread, 0}));
+    SetPortBackend(&m_port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, LongSweepStop,
+                         testing::Values(LongSweepCase{"HardwareSearch", 2, 1},
+                                         LongSweepCase{"SoftwareSearch", 1, 0},
+                                         LongSweepCase{"Capture", 0, 1}),
+                         [](const testing::TestParamInfo<LongSweepCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The real thread, as the program runs it.
+
+TEST_F(CaptureTest, ThreadAnswersEachRequestAndStopsOnTheProtocol) {
+    FreeRunning(10, 1);
+    StartCaptureThread(m_doc);
+    std::thread* first = m_doc.m_pCaptureThread.get();
+    StartCaptureThread(m_doc); // a second start keeps the one thread
+    EXPECT_EQ(m_doc.m_pCaptureThread.get(), first);
+    platform::SetEvent(m_doc.m_hStartEvent);
+    m_counter.WaitFor(1);
+    platform::SetEvent(m_doc.m_hStartEvent);
+    m_counter.WaitFor(2);
+    StopCaptureThread(m_doc);
+    EXPECT_EQ(m_doc.m_pCaptureThread, nullptr);
+    EXPECT_EQ(m_counter.Count(), 2);
+    EXPECT_EQ(Reads(kDataPort), 20u);
+
+    StartCaptureThread(m_doc); // and it can be started again
+    platform::SetEvent(m_doc.m_hStartEvent);
+    m_counter.WaitFor(3);
+    StopCaptureThread(m_doc);
+}
+
+TEST_F(CaptureTest, ViewReadsCompleteSweepsWhileTheThreadSweeps) {
+    constexpr int kSweeps = 20;
+    constexpr uint32_t N = 2000;
+    FreeRunning(N, 1);
+    for (int sweep = 1; sweep <= kSweeps; ++sweep)
+        m_port.Script(kDataPort, std::vector<uint8_t>(N, static_cast<uint8_t>(sweep)));
+    std::atomic<int> posted{0};
+    m_counter.m_onPost = [&] {
+        if (++posted < kSweeps)
+            platform::SetEvent(m_doc.m_hStartEvent);
+    };
+    StartCaptureThread(m_doc);
+    platform::SetEvent(m_doc.m_hStartEvent);
+    int torn = 0;
+    while (posted < kSweeps) {
+        auto samples = m_doc.m_Samples.Lock();
+        for (uint32_t i = 1; i < N; ++i)
+            torn += samples[i] != samples[0];
+    }
+    m_counter.WaitFor(kSweeps);
+    StopCaptureThread(m_doc);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(m_doc.m_Samples.Lock()[N - 1], kSweeps);
+}
+
+TEST_F(CaptureTest, ClaimDropsAPendingRequest) {
+    platform::SetEvent(m_doc.m_hStartEvent);
+    {
+        PortClaim claim = ClaimPortFromCapture(m_doc);
+        EXPECT_TRUE(claim.Granted());
+        EXPECT_EQ(claim.WaitResult(), platform::kWaitObject0);
+    }
+    EXPECT_FALSE(IsSet(m_doc.m_hStartEvent));
+}
+
+TEST_F(CaptureTest, ClaimKeepsSweepsOffThePortUntilReleased) {
+    FreeRunning(5, 1);
+    StartCaptureThread(m_doc);
+    {
+        PortClaim claim = ClaimPortFromCapture(m_doc);
+        ASSERT_TRUE(claim.Granted());
+        platform::SetEvent(m_doc.m_hStartEvent); // a request that slipped in
+        while (IsSet(m_doc.m_hIdleEvent))        // the thread has taken it...
+            std::this_thread::yield();
+        EXPECT_TRUE(m_port.Log().empty()); // ...but keeps off the port
+        EXPECT_TRUE(m_priorities.Calls().empty());
+    }
+    m_counter.WaitFor(1);
+    EXPECT_EQ(Reads(kDataPort), 5u);
+    StopCaptureThread(m_doc);
+}

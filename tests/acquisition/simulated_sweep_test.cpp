@@ -1,0 +1,99 @@
+#include "acquisition/sweep.h"
+#include "capture_fixture.h"
+#include "platform/simulated_converter.h"
+
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kMidCode = 108; // halfway between the calibrator's two levels
+
+std::vector<uint32_t> RisingEdges(const std::vector<uint8_t>& samples) {
+    std::vector<uint32_t> edges;
+    for (uint32_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] < kMidCode && samples[i] >= kMidCode)
+            edges.push_back(i);
+    return edges;
+}
+
+uint32_t FirstFallingEdge(const std::vector<uint8_t>& samples) {
+    for (uint32_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] >= kMidCode && samples[i] < kMidCode)
+            return i;
+    return 0;
+}
+
+} // namespace
+
+// Sweeps of the built-in calibrator on the virtual clock: 1 us per access.
+class SimulatedSweep : public CaptureTest {
+  protected:
+    SimulatedSweep() { SetPortBackend(m_pConverter.get()); }
+
+    std::vector<uint8_t> Sweep() {
+        RunSweep(m_doc);
+        auto samples = m_doc.m_Samples.Lock();
+        return {samples.data(), samples.data() + m_doc.m_nSampleCount};
+    }
+    // Lets the clock run on between sweeps, as the idle time of the program does.
+    void Idle(int accesses) {
+        for (int i = 0; i < accesses; ++i)
+            PortIn(kStatusPort);
+    }
+
+    std::unique_ptr<platform::SimulatedConverter> m_pConverter =
+        platform::CreateCalibratedConverter(std::make_shared<platform::VirtualBusClock>());
+};
+
+TEST_F(SimulatedSweep, CalibratorPeriodIs333SamplesAtW1) {
+    FreeRunning(6000, 1); // 3 us a sample: 1 ms is 333 1/3 samples
+    const std::vector<uint32_t> edges = RisingEdges(Sweep());
+    ASSERT_GE(edges.size(), 17u);
+    for (std::size_t i = 1; i < edges.size(); ++i) {
+        EXPECT_GE(edges[i] - edges[i - 1], 332u);
+        EXPECT_LE(edges[i] - edges[i - 1], 334u);
+    }
+    EXPECT_EQ(m_pConverter->Clock().Elapsed(),
+              6000 * 3 * platform::kBusCycleNs + 1000); // + settling
+}
+
+TEST_F(SimulatedSweep, WithoutWaitCyclesEveryCodeIsStale) {
+    FreeRunning(400, 1);
+    const uint8_t last = Sweep().back();
+    FreeRunning(2000, 0); // 4 ms of reads: both levels pass by, no conversion starts
+    for (uint8_t code : Sweep())
+        ASSERT_EQ(code, last);
+}
+
+struct TriggeredCase {
+    const char* name;
+    int32_t mode;
+};
+
+class TriggeredSimulatedSweep : public SimulatedSweep,
+                                public testing::WithParamInterface<TriggeredCase> {};
+
+// Triggered sweeps start on the calibrator's rising edge, so one sweep lies
+// on the next: the picture stands still whatever the idle time between them.
+TEST_P(TriggeredSimulatedSweep, StartsAtTheRisingEdgeEverySweep) {
+    FreeRunning(1000, 1);
+    m_doc.m_nTriggerMode = GetParam().mode;
+    std::vector<uint32_t> fallingEdges;
+    for (int idle : {0, 1234, 377, 50'001}) {
+        Idle(idle);
+        const std::vector<uint8_t> samples = Sweep();
+        EXPECT_GE(samples.front(), kMidCode);
+        fallingEdges.push_back(FirstFallingEdge(samples));
+    }
+    for (uint32_t edge : fallingEdges) { // half a period after the start
+        EXPECT_GE(edge, 164u);
+        EXPECT_LE(edge, 168u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TriggeredSimulatedSweep,
+                         testing::Values(TriggeredCase{"Software", 1},
+                                         TriggeredCase{"Hardware", 2}),
+                         [](const testing::TestParamInfo<TriggeredCase>& param) {
+                             return std::string(param.param.name);
+                         });
