@@ -1,0 +1,271 @@
+#include "display/painter_dc.h"
+
+#include "display/line_raster.h"
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QPen>
+
+namespace {
+
+// The dash lengths of one-pixel dotted and dashed lines, in pixels.
+const QList<qreal> kDotPattern{3, 3};
+const QList<qreal> kDashPattern{18, 6};
+
+} // namespace
+
+QFont MakeCellHeightFont(const CFont& font) {
+    QFont qfont(font.m_strFace);
+    qfont.setStyleHint(QFont::SansSerif);
+    qfont.setWeight(QFont::Normal);
+    // The size search asks the font system a few times; its answer for a face
+    // and height never changes while the program runs.
+    static QHash<QPair<QString, int>, int> s_pixelSizes;
+    const auto key = qMakePair(font.m_strFace, font.m_nHeight);
+    auto found = s_pixelSizes.constFind(key);
+    if (found == s_pixelSizes.constEnd()) {
+        int pixelSize = std::max(1, font.m_nHeight);
+        for (; pixelSize > 1; --pixelSize) {
+            qfont.setPixelSize(pixelSize);
+            const QFontMetrics metrics(qfont);
+            if (metrics.ascent() + metrics.descent() <= font.m_nHeight)
+                break;
+        }
+        found = s_pixelSizes.insert(key, pixelSize);
+    }
+    qfont.setPixelSize(*found);
+    return qfont;
+}
+
+CPainterDC::CPainterDC(QPainter* painter, const QRect& deviceClip, bool printing)
+    : m_pPainter(painter), m_rcDeviceClip(deviceClip), m_bPrinting(printing),
+      m_pPen(StockBlackPen()), m_pFont(StockSystemFont()) {
+    m_pPainter->setRenderHint(QPainter::Antialiasing, false);
+    ApplyTransform();
+}
+
+CPainterDC::~CPainterDC() {
+    Flush();
+}
+
+void CPainterDC::ApplyTransform() {
+    Flush();
+    const double sx = m_map.ScaleX();
+    const double sy = m_map.ScaleY();
+    m_pPainter->setWorldTransform(QTransform(sx, 0, 0, sy,
+                                             m_map.viewportOrg.x - m_map.windowOrg.x * sx,
+                                             m_map.viewportOrg.y - m_map.windowOrg.y * sy));
+    m_rcLogicalClip = CRect::FromQRect(m_rcDeviceClip);
+    m_map.DPtoLP(m_rcLogicalClip);
+}
+
+CRect CPainterDC::GetClipBox() const {
+    return m_rcLogicalClip;
+}
+
+CPoint CPainterDC::MoveTo(int x, int y) {
+    Flush();
+    const CPoint previous = m_ptCurrent;
+    m_ptCurrent = {x, y};
+    return previous;
+}
+
+bool CPainterDC::SegmentMayShow(CPoint from, CPoint to) const {
+    const CRect& clip = m_rcLogicalClip;
+    return std::max(from.x, to.x) >= clip.left && std::min(from.x, to.x) < clip.right &&
+           std::max(from.y, to.y) >= clip.top && std::min(from.y, to.y) < clip.bottom;
+}
+
+bool CPainterDC::LineTo(int x, int y) {
+    const CPoint from = m_ptCurrent;
+    const CPoint to{x, y};
+    m_ptCurrent = to;
+    // A line to its own start draws nothing (the end point is excluded).
+    if (from == to)
+        return true;
+    if (!SegmentMayShow(from, to)) {
+        Flush();
+        return true;
+    }
+    if (m_pendingLine.isEmpty())
+        m_pendingLine.append(QPoint(from.x, from.y));
+    m_pendingLine.append(QPoint(to.x, to.y));
+    if (!m_bBatching)
+        Flush();
+    return true;
+}
+
+void CPainterDC::ApplyPen(QColor color, bool dashed) {
+    QPen pen(color, m_pPen->m_nWidth);
+    pen.setCosmetic(m_pPen->m_nWidth == 0);
+    pen.setCapStyle(Qt::FlatCap); // the end point stays out
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (dashed)
+        pen.setDashPattern(m_pPen->m_nStyle == PS_DOT ? kDotPattern : kDashPattern);
+    m_pPainter->setPen(pen);
+}
+
+void CPainterDC::DrawSegments(const QPolygon& points) {
+    const bool patterned = m_pPen->m_nStyle == PS_DOT || m_pPen->m_nStyle == PS_DASH;
+    if (patterned) {
+        // Opaque background: the gaps are the background colour.
+        ApplyPen(m_bkColor, false);
+        m_pPainter->drawPolyline(points);
+    }
+    ApplyPen(m_pPen->m_color, patterned);
+    m_pPainter->drawPolyline(points);
+}
+
+void CPainterDC::Flush() {
+    if (m_pendingLine.size() >= 2)
+        DrawSegments(m_pendingLine);
+    m_pendingLine.clear();
+}
+
+CPen* CPainterDC::SelectObject(CPen* pen) {
+    Flush();
+    CPen* previous = m_pPen;
+    m_pPen = pen ? pen : StockBlackPen();
+    return previous;
+}
+
+CFont* CPainterDC::SelectObject(CFont* font) {
+    CFont* previous = m_pFont;
+    m_pFont = font ? font : StockSystemFont();
+    return previous;
+}
+
+QColor CPainterDC::SetTextColor(QColor color) {
+    return std::exchange(m_textColor, color);
+}
+
+QColor CPainterDC::SetBkColor(QColor color) {
+    Flush();
+    return std::exchange(m_bkColor, color);
+}
+
+int CPainterDC::DrawText(const QString& text, const CRect& rect, unsigned format) {
+    Flush();
+    const QFont font = MakeCellHeightFont(*m_pFont);
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    const int height = metrics.ascent() + metrics.descent();
+    int x = rect.left;
+    if (format & DT_CENTER)
+        x = rect.left + (rect.Width() - width) / 2;
+    else if (format & DT_RIGHT)
+        x = rect.right - width;
+    const int y = (format & DT_BOTTOM) ? rect.bottom - height : rect.top;
+    const QRect textRect(x, y, width, height);
+
+    m_pPainter->save();
+    if (!(format & DT_NOCLIP))
+        m_pPainter->setClipRect(rect.ToQRect(), Qt::IntersectClip);
+    m_pPainter->fillRect(textRect, m_bkColor);
+    m_pPainter->setFont(font);
+    m_pPainter->setPen(m_textColor);
+    m_pPainter->drawText(QPoint(x, y + metrics.ascent()), text);
+    m_pPainter->restore();
+    return height;
+}
+
+void CPainterDC::FillSolidRect(const CRect& rect, QColor color) {
+    Flush();
+    SetBkColor(color);
+    m_pPainter->fillRect(rect.ToQRect(), color);
+}
+
+int CPainterDC::SetMapMode(int mode) {
+    const int previous = m_map.mode;
+    m_map.mode = mode;
+    ApplyTransform();
+    return previous;
+}
+
+CSize CPainterDC::SetWindowExt(int cx, int cy) {
+    const CSize previous = m_map.windowExt;
+    m_map.windowExt = {cx, cy};
+    ApplyTransform();
+    return previous;
+}
+
+CSize CPainterDC::SetViewportExt(int cx, int cy) {
+    const CSize previous = m_map.viewportExt;
+    m_map.viewportExt = {cx, cy};
+    ApplyTransform();
+    return previous;
+}
+
+CPoint CPainterDC::SetWindowOrg(int x, int y) {
+    const CPoint previous = m_map.windowOrg;
+    m_map.windowOrg = {x, y};
+    ApplyTransform();
+    return previous;
+}
+
+CPoint CPainterDC::SetViewportOrg(int x, int y) {
+    const CPoint previous = m_map.viewportOrg;
+    m_map.viewportOrg = {x, y};
+    ApplyTransform();
+    return previous;
+}
+
+std::unique_ptr<CDC> CPainterDC::CreateCompatibleDC(int width, int height) {
+    return std::make_unique<CImageDC>(width, height);
+}
+
+void CPainterDC::BitBlt(int x, int y, int width, int height, CDC& src, int xSrc, int ySrc) {
+    Flush();
+    auto* source = dynamic_cast<CPainterDC*>(&src);
+    if (!source || !source->Image())
+        return;
+    source->Flush();
+    CRect from{xSrc, ySrc, xSrc + width, ySrc + height};
+    source->LPtoDP(from);
+    m_pPainter->drawImage(QRect(x, y, width, height), *source->Image(), from.ToQRect());
+}
+
+struct CImageDC::Surface {
+    Surface(int width, int height)
+        : image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32), painter(&image) {}
+    QImage image;
+    QPainter painter;
+};
+
+CImageDC::CImageDC(int width, int height)
+    : CImageDC(std::make_unique<Surface>(width, height), width, height) {}
+
+CImageDC::CImageDC(std::unique_ptr<Surface> surface, int width, int height)
+    : CPainterDC(&surface->painter, QRect(0, 0, width, height), false),
+      m_surface(std::move(surface)) {}
+
+CImageDC::~CImageDC() {
+    Flush();
+}
+
+const QImage* CImageDC::Image() const {
+    return &m_surface->image;
+}
+
+bool CImageDC::LineTo(int x, int y) {
+    const MapState& map = Map();
+    const bool pixelMapping = map.ScaleX() == 1.0 && map.ScaleY() == 1.0;
+    if (!pixelMapping || Pen().m_nWidth > 1)
+        return CPainterDC::LineTo(x, y);
+    const CPoint from = ExchangeCurrent({x, y});
+    const int dx = map.viewportOrg.x - map.windowOrg.x;
+    const int dy = map.viewportOrg.y - map.windowOrg.y;
+    LineStyle style;
+    style.color = Pen().m_color.rgb();
+    style.gapColor = GetBkColor().rgb();
+    if (Pen().m_nStyle == PS_DOT) {
+        style.on = 3;
+        style.period = 6;
+    } else if (Pen().m_nStyle == PS_DASH) {
+        style.on = 18;
+        style.period = 24;
+    }
+    RasterizeLine(m_surface->image, {from.x + dx, from.y + dy}, {x + dx, y + dy}, style);
+    return true;
+}

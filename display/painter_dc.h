@@ -1,0 +1,100 @@
+#pragma once
+// The drawing layer over a QPainter: the window, an off-screen image or a
+// printer. Consecutive LineTo calls in one pen go to the painter as one
+// polyline; segments wholly outside the clip box are not drawn at all.
+
+#include "display/cdc.h"
+
+#include <QImage>
+#include <QPolygon>
+#include <utility>
+
+class QPainter;
+
+class CPainterDC : public CDC {
+  public:
+    // deviceClip: the part of the device that needs painting, in device pixels.
+    CPainterDC(QPainter* painter, const QRect& deviceClip, bool printing);
+    ~CPainterDC() override;
+
+    // Off: every LineTo is drawn on its own (the reference the batching is
+    // checked against).
+    void SetBatching(bool on) { m_bBatching = on; }
+
+    bool IsPrinting() const override { return m_bPrinting; }
+    CRect GetClipBox() const override;
+
+    CPoint MoveTo(int x, int y) override;
+    bool LineTo(int x, int y) override;
+    CPen* SelectObject(CPen* pen) override;
+    CFont* SelectObject(CFont* font) override;
+    QColor SetTextColor(QColor color) override;
+    QColor SetBkColor(QColor color) override;
+    QColor GetBkColor() const override { return m_bkColor; }
+    int DrawText(const QString& text, const CRect& rect, unsigned format) override;
+    void FillSolidRect(const CRect& rect, QColor color) override;
+
+    int GetMapMode() const override { return m_map.mode; }
+    int SetMapMode(int mode) override;
+    CSize GetWindowExt() const override { return m_map.windowExt; }
+    CSize SetWindowExt(int cx, int cy) override;
+    CSize GetViewportExt() const override { return m_map.viewportExt; }
+    CSize SetViewportExt(int cx, int cy) override;
+    CPoint SetWindowOrg(int x, int y) override;
+    CPoint SetViewportOrg(int x, int y) override;
+    void LPtoDP(CRect& rect) const override { m_map.LPtoDP(rect); }
+    void DPtoLP(CRect& rect) const override { m_map.DPtoLP(rect); }
+
+    std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) override;
+    void BitBlt(int x, int y, int width, int height, CDC& src, int xSrc, int ySrc) override;
+    void Flush() override;
+
+    // The image behind a memory surface, null for any other.
+    virtual const QImage* Image() const { return nullptr; }
+
+  protected:
+    QPainter* Painter() const { return m_pPainter; }
+    const MapState& Map() const { return m_map; }
+    const CPen& Pen() const { return *m_pPen; }
+    // Moves the current position, handing back the previous one.
+    CPoint ExchangeCurrent(CPoint to) { return std::exchange(m_ptCurrent, to); }
+
+  private:
+    void ApplyTransform();
+    void ApplyPen(QColor color, bool dashed);
+    bool SegmentMayShow(CPoint from, CPoint to) const;
+    void DrawSegments(const QPolygon& points);
+
+    QPainter* m_pPainter;
+    QRect m_rcDeviceClip;
+    CRect m_rcLogicalClip;
+    bool m_bPrinting;
+    bool m_bBatching = true;
+    MapState m_map;
+    CPoint m_ptCurrent;
+    CPen* m_pPen;
+    CFont* m_pFont;
+    QColor m_textColor = Qt::black;
+    QColor m_bkColor = Qt::white;
+    QPolygon m_pendingLine;
+};
+
+// A memory surface: an image of its own with a painter on it. Its one-pixel
+// lines are set pixel by pixel (start point in, end point out, whatever the
+// direction), so a picture does not depend on how its lines are split.
+class CImageDC : public CPainterDC {
+  public:
+    CImageDC(int width, int height);
+    ~CImageDC() override;
+    const QImage* Image() const override;
+    bool LineTo(int x, int y) override;
+
+  private:
+    struct Surface;
+    std::unique_ptr<Surface> m_surface;
+    CImageDC(std::unique_ptr<Surface> surface, int width, int height);
+};
+
+// A font of the given face whose cell height (ascent plus descent) is as near
+// the requested one as the font's sizes allow without exceeding it.
+QFont MakeCellHeightFont(const CFont& font);

@@ -1,0 +1,66 @@
+#pragma once
+// The sweep as drawn: scroll extent, trigger alignment and the mapping of
+// samples to pixels, as plain functions over values.
+
+#include "display/geometry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+class CDC;
+
+// Every x coordinate stays within the 16-bit range of the drawing interface.
+inline constexpr int kMaxCoordinate = 32767;
+// The trace baseline lies this far above the bottom of the client area.
+inline constexpr int kBaselineOffset = 10;
+// Height of the scrollable drawing area.
+inline constexpr int kScrollHeight = 500;
+
+// Width of the whole sweep as drawn: ceil(10 * timeBase) * count / 10, capped.
+uint32_t ComputeScrollWidth(float timeBase, uint32_t sampleCount);
+
+struct TriggerSettings {
+    int32_t mode = 1;   // only 1 (software) aligns the trace
+    int32_t slope = 1;  // nonzero rising
+    int32_t level = 26; // pixels above the baseline
+    float yCorrection = 1.0f;
+};
+
+// Index of the sample the trace starts at. buffer is the whole sample buffer:
+// the confirmation looks at samples past the sweep's end (older data).
+uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
+                          const TriggerSettings& trigger);
+
+// One past the last sample drawn: the trace is cut where x would pass 32767.
+uint32_t TraceEnd(uint32_t start, uint32_t sampleCount, float timeBase);
+
+struct TraceGeometry {
+    int clientHeight = 0;
+    float timeBase = 1.0f;    // pixels per sample
+    float yCorrection = 1.0f; // pixels per converter code
+};
+
+// x of sample i of a trace starting at start.
+inline int TraceX(uint32_t i, uint32_t start, float timeBase) {
+    return static_cast<int>(static_cast<float>(i - start) * timeBase);
+}
+// y of a sample drawn by LineTo.
+inline int TraceY(uint8_t sample, const TraceGeometry& g) {
+    return (g.clientHeight - kBaselineOffset) - static_cast<int>(sample * g.yCorrection);
+}
+// y of the point the trace starts from (MoveTo), truncated as one expression.
+inline int TraceStartY(uint8_t sample, const TraceGeometry& g) {
+    return static_cast<int>(static_cast<float>(g.clientHeight - kBaselineOffset) -
+                            sample * g.yCorrection);
+}
+
+enum class TraceBatching {
+    PerSample,   // one LineTo per sample, the reference picture
+    CollapseRuns // samples sharing one x drawn as the few segments that cover the same pixels
+};
+
+// Draws samples start .. end - 1 in the current pen, skipping the segments that
+// lie wholly left or right of the surface's clip box.
+void DrawTrace(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32_t end,
+               const TraceGeometry& geometry, TraceBatching batching = TraceBatching::CollapseRuns);
