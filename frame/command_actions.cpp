@@ -1,0 +1,136 @@
+#include "frame/command_actions.h"
+
+#include "frame/toolbar_icons.h"
+#include "resources/ids.h"
+#include "resources/main_frame_resources.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace {
+
+QKeyCombination KeyOf(const res::Accelerator& accelerator) {
+    Qt::KeyboardModifiers modifiers;
+    if (accelerator.modifiers & res::kCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (accelerator.modifiers & res::kShift)
+        modifiers |= Qt::ShiftModifier;
+    if (accelerator.modifiers & res::kAlt)
+        modifiers |= Qt::AltModifier;
+    Qt::Key key = Qt::Key_unknown;
+    switch (accelerator.key) {
+    case res::Key::Left:
+        key = Qt::Key_Left;
+        break;
+    case res::Key::Right:
+        key = Qt::Key_Right;
+        break;
+    case res::Key::Up:
+        key = Qt::Key_Up;
+        break;
+    case res::Key::Down:
+        key = Qt::Key_Down;
+        break;
+    case res::Key::Insert:
+        key = Qt::Key_Insert;
+        break;
+    case res::Key::Delete:
+        key = Qt::Key_Delete;
+        break;
+    case res::Key::Backspace:
+        key = Qt::Key_Backspace;
+        break;
+    case res::Key::F6:
+        key = Qt::Key_F6;
+        break;
+    case res::Key::Letter:
+        key = static_cast<Qt::Key>(Qt::Key_A + (accelerator.letter - 'A'));
+        break;
+    }
+    return QKeyCombination(modifiers, key);
+}
+
+} // namespace
+
+CommandActions::CommandActions(QMainWindow* window) : QObject(window) {
+    BuildMenu(window);
+    BuildToolBar(window);
+    BindAccelerators(window);
+}
+
+QAction* CommandActions::ActionFor(int id, QWidget* owner) {
+    if (QAction* existing = m_actions.value(id))
+        return existing;
+    auto* action = new QAction(owner);
+    action->setData(id);
+    const QString tip = QString::fromUtf8(res::ToolTipText(id));
+    if (!tip.isEmpty())
+        action->setToolTip(tip);
+    connect(action, &QAction::triggered, this, [this, id] { emit commandTriggered(id); });
+    m_actions.insert(id, action);
+    return action;
+}
+
+void CommandActions::BuildMenu(QMainWindow* window) {
+    QMenu* popup = nullptr;
+    for (const res::MenuItem& item : res::MainMenu()) {
+        if (item.popup) {
+            popup = window->menuBar()->addMenu(QString::fromUtf8(item.text));
+        } else if (item.id == 0) {
+            popup->addSeparator();
+        } else {
+            QAction* action = ActionFor(item.id, window);
+            action->setText(QString::fromUtf8(item.text));
+            popup->addAction(action);
+        }
+    }
+}
+
+void CommandActions::BuildToolBar(QMainWindow* window) {
+    m_toolBar = new QToolBar(window);
+    m_toolBar->setObjectName(QStringLiteral("toolBar%1").arg(ids::IDR_MAINFRAME));
+    m_toolBar->setIconSize(QSize(res::kToolbarButtonWidth, res::kToolbarButtonHeight));
+    m_toolBar->setMovable(true);
+    m_toolBar->setFloatable(true);
+    for (const res::ToolbarSlot& slot : res::MainToolbar()) {
+        if (slot.id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = ActionFor(slot.id, window);
+        action->setIcon(ToolbarIcon(slot.id));
+        if (action->text().isEmpty())
+            action->setText(QString::fromUtf8(res::ToolTipText(slot.id)));
+        if (slot.checkGroup != 0) {
+            QActionGroup*& group = m_groups[slot.checkGroup];
+            if (!group)
+                group = new QActionGroup(this);
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+        m_toolBar->addAction(action);
+    }
+    window->addToolBar(Qt::TopToolBarArea, m_toolBar);
+}
+
+void CommandActions::BindAccelerators(QMainWindow* window) {
+    QHash<int, QList<QKeySequence>> keys;
+    QList<int> order;
+    for (const res::Accelerator& accelerator : res::MainAccelerators()) {
+        if (!keys.contains(accelerator.id))
+            order.append(accelerator.id);
+        keys[accelerator.id].append(QKeySequence(KeyOf(accelerator)));
+    }
+    for (int id : order) {
+        QAction* action = ActionFor(id, window);
+        action->setShortcuts(keys.value(id));
+        action->setShortcutContext(Qt::WindowShortcut);
+        // Accelerators work with or without a menu entry or button.
+        window->addAction(action);
+    }
+}

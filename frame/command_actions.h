@@ -1,0 +1,35 @@
+#pragma once
+// One QAction per command id, shared by menu 128, toolbar 128 and the
+// accelerator table 128, so that every way to give a command meets on one id.
+
+#include <QHash>
+#include <QObject>
+
+class QAction;
+class QActionGroup;
+class QMainWindow;
+class QToolBar;
+
+class CommandActions : public QObject {
+    Q_OBJECT
+  public:
+    // Builds the menu bar, the toolbar and the shortcuts on window.
+    explicit CommandActions(QMainWindow* window);
+
+    QAction* Action(int id) const { return m_actions.value(id); }
+    QList<int> Ids() const { return m_actions.keys(); }
+    QToolBar* ToolBar() const { return m_toolBar; }
+
+  signals:
+    void commandTriggered(int id);
+
+  private:
+    QAction* ActionFor(int id, QWidget* owner);
+    void BuildMenu(QMainWindow* window);
+    void BuildToolBar(QMainWindow* window);
+    void BindAccelerators(QMainWindow* window);
+
+    QHash<int, QAction*> m_actions;
+    QHash<int, QActionGroup*> m_groups;
+    QToolBar* m_toolBar = nullptr;
+};

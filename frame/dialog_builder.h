@@ -1,0 +1,34 @@
+#pragma once
+// Places the controls of a dialog template on a widget. Positions and sizes are
+// in dialog units, converted with the dialog font's metrics as the original
+// window system does: x * average character width / 4, y * character height / 8.
+
+#include "resources/dialog_templates.h"
+
+#include <QFont>
+#include <QHash>
+#include <QRect>
+
+class QWidget;
+
+struct DialogUnitBase {
+    int charWidth;  // average width of the Latin letters, rounded
+    int charHeight; // height of the font's character cell
+};
+
+// The template's font; "MS Sans Serif" maps to the system's sans-serif face.
+QFont DialogFont(const res::DialogTemplate& dialog);
+DialogUnitBase MeasureDialogUnits(const QFont& font);
+QRect DialogUnitsToPixels(const DialogUnitBase& base, int x, int y, int cx, int cy);
+QSize DialogSizeInPixels(const res::DialogTemplate& dialog);
+
+// Our sans-serif face is wider than the one the templates were laid out
+// with: where a text does not fit its box, the control's font is made smaller
+// (down to a readable minimum) instead of cutting the text.
+void FitTextToBox(QWidget* control, const QString& text);
+
+// Creates every control of the template as a child of parent; with toolTips,
+// each control whose id has a string gets the tip part of it. Answers the
+// controls that have an id.
+QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const res::DialogTemplate& dialog,
+                                         bool toolTips = false);

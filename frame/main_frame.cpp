@@ -1,0 +1,199 @@
+#include "frame/main_frame.h"
+
+#include "acquisition/capture.h"
+#include "acquisition/scope_doc.h"
+#include "acquisition/settings.h"
+#include "frame/command_actions.h"
+#include "frame/config_file.h"
+#include "frame/control_bar.h"
+#include "resources/ids.h"
+#include "resources/main_frame_resources.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// The sweep-done message of the capture thread, delivered on the UI thread.
+const QEvent::Type kSweepDoneEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+
+} // namespace
+
+CMainFrame::CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent)
+    : QMainWindow(parent), m_pActiveDoc(pActiveDoc) {
+    setWindowTitle(QString::fromUtf8(res::kAppTitle));
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
+    CreateBars();
+
+    using namespace ids;
+    m_handlers = {
+        {ID_RUN, [this] { OnRun(); }},
+        {ID_HOLD, [this] { OnHold(); }},
+        {ID_ONE_RECORD, [this] { OnOneRecord(); }},
+        {ID_TRIGGER_OFF, [this] { OnTriggerMode(0); }},
+        {ID_TRIGGER_SOFTWARE, [this] { OnTriggerMode(1); }},
+        {ID_TRIGGER_HARDWARE, [this] { OnTriggerMode(2); }},
+        {ID_SLOPE_RISING, [this] { OnTriggerSlope(1); }},
+        {ID_SLOPE_FALLING, [this] { OnTriggerSlope(0); }},
+        {ID_TIMEBASE_LEFT, [this] { OnStepSlider(IDC_TIMEBASE_SLIDER, -1); }},
+        {ID_TIMEBASE_RIGHT, [this] { OnStepSlider(IDC_TIMEBASE_SLIDER, +1); }},
+        {ID_YBASE_UP, [this] { OnStepSlider(IDC_YBASE_SLIDER, +1); }},
+        {ID_YBASE_DOWN, [this] { OnStepSlider(IDC_YBASE_SLIDER, -1); }},
+        {ID_SAVE_CONFIG, [this] { OnSaveConfiguration(); }},
+        {ID_OPTION_SAVE_ON_EXIT, [] { OnToggleOption(ID_OPTION_SAVE_ON_EXIT); }},
+        {ID_OPTION_START_DEMO, [] { OnToggleOption(ID_OPTION_START_DEMO); }},
+        {ID_OPTION_MEASURE_SPEED, [] { OnToggleOption(ID_OPTION_MEASURE_SPEED); }},
+        {ID_VIEW_TOOLBAR, [this] { ToolBar()->setVisible(!ToolBar()->isVisible()); }},
+        {ID_APP_EXIT, [this] { close(); }},
+    };
+    UpdateCommandUI();
+}
+
+CMainFrame::~CMainFrame() {
+    ShutDown();
+}
+
+void CMainFrame::CreateBars() {
+    m_actions = new CommandActions(this);
+    connect(m_actions, &CommandActions::commandTriggered, this, &CMainFrame::OnCommand);
+    for (int id : {ids::ID_VIEW_TOOLBAR, ids::ID_OPTION_SAVE_ON_EXIT, ids::ID_OPTION_START_DEMO,
+                   ids::ID_OPTION_MEASURE_SPEED})
+        Action(id)->setCheckable(true);
+    connect(ToolBar(), &QToolBar::visibilityChanged, this, [this] { UpdateCommandUI(); });
+
+    // The control bar sits at the bottom, below the view, and is not dockable.
+    m_controlBar = new CControlBar;
+    auto* bottom = new QDockWidget(this);
+    bottom->setObjectName(QStringLiteral("controlBar%1").arg(ids::IDD_CONTROLBAR));
+    bottom->setTitleBarWidget(new QWidget(bottom));
+    bottom->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    bottom->setWidget(m_controlBar);
+    addDockWidget(Qt::BottomDockWidgetArea, bottom);
+    ConnectControlBar();
+
+    m_sourceLabel = new QLabel(this);
+    m_sourceLabel->setObjectName(QStringLiteral("liveSource"));
+    m_sourceLabel->setContentsMargins(8, 0, 8, 0);
+    menuBar()->setCornerWidget(m_sourceLabel, Qt::TopRightCorner);
+}
+
+void CMainFrame::SetView(QWidget* view) {
+    setCentralWidget(view);
+}
+
+void CMainFrame::SetCommandHandler(int id, std::function<void()> handler) {
+    m_handlers[id] = std::move(handler);
+    UpdateCommandUI();
+}
+
+QAction* CMainFrame::Action(int id) const {
+    return m_actions->Action(id);
+}
+QToolBar* CMainFrame::ToolBar() const {
+    return m_actions->ToolBar();
+}
+
+void CMainFrame::OnCommand(int id) {
+    const auto handler = m_handlers.find(id);
+    if (handler != m_handlers.end() && handler->second)
+        handler->second();
+    UpdateCommandUI();
+}
+
+void CMainFrame::UpdateCommandUI() {
+    using namespace ids;
+    for (int id : m_actions->Ids()) {
+        const auto handler = m_handlers.find(id);
+        Action(id)->setEnabled(handler != m_handlers.end() && handler->second);
+    }
+    if (m_pActiveDoc) {
+        const int mode = m_pActiveDoc->m_nTriggerMode;
+        Action(ID_TRIGGER_OFF)->setChecked(mode == 0);
+        Action(ID_TRIGGER_SOFTWARE)->setChecked(mode == 1);
+        Action(ID_TRIGGER_HARDWARE)->setChecked(mode == 2);
+        const bool software = mode == 1;
+        const bool rising = m_pActiveDoc->m_nTriggerSlope != 0;
+        Action(ID_SLOPE_RISING)->setEnabled(software);
+        Action(ID_SLOPE_FALLING)->setEnabled(software);
+        Action(ID_SLOPE_RISING)->setChecked(software && rising);
+        Action(ID_SLOPE_FALLING)->setChecked(software && !rising);
+    }
+    Action(ID_RUN)->setEnabled(m_nRunState != 1);
+    Action(ID_HOLD)->setEnabled(m_nRunState != 0);
+    Action(ID_VIEW_TOOLBAR)->setChecked(!ToolBar()->isHidden());
+    for (int id : {ID_OPTION_SAVE_ON_EXIT, ID_OPTION_START_DEMO, ID_OPTION_MEASURE_SPEED})
+        Action(id)->setChecked(IsOptionChecked(id));
+}
+
+void CMainFrame::SizeAndCentre() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const int cx = static_cast<uint16_t>(screen->size().width());
+    const int cy = static_cast<uint16_t>(screen->size().height());
+    const int w = std::min(cx, 1000);
+    const int h = std::min(cy, 550);
+    resize(w, h);
+    move(cx / 2 - w / 2, cy / 2 - h / 2);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    SizeAndCentre();
+    // The start-up is written for one show; a second one must not start a
+    // second capture thread on the same document.
+    if (!m_bStartupDone) {
+        m_bStartupDone = true;
+        RunStartup();
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == kSweepDoneEvent) {
+        OnSweepDone();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::PostSweepDone() {
+    QCoreApplication::postEvent(this, new QEvent(kSweepDoneEvent));
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        ShutDown();
+}
+
+void CMainFrame::ShutDown() {
+    if (m_bShutDown)
+        return;
+    m_bShutDown = true;
+    m_timer.stop();
+    if (!m_pDoc)
+        return;
+    if (!g_bConfigClean)
+        SaveConfiguration(*m_pDoc);
+    // The buffer goes with the document: the thread must have left before.
+    StopCaptureThread(*m_pDoc);
+    m_pDoc->m_hNotifyWnd = nullptr;
+    QCoreApplication::removePostedEvents(this, kSweepDoneEvent);
+}
+
+void CMainFrame::RedrawViews() {
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(nullptr, 0);
+}

@@ -1,0 +1,126 @@
+#pragma once
+// CMainFrame: the one top-level window. It carries menu, toolbar and
+// accelerators 128, the control bar of template 130 and the scope view; it
+// brings the instrument up on its first show, owns the run control (timer,
+// Run, Hold, One record, trigger commands) and the control-bar handlers, and
+// on close saves changed settings and stops the capture thread.
+
+#include "acquisition/sweep_notify.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <string>
+
+class CScopeDoc;
+class CControlBar;
+class CommandActions;
+class QAction;
+class QLabel;
+class QToolBar;
+
+// Which source the trace comes from, as the start-up's port-access step found it.
+struct LiveSource {
+    bool bRealPort = false;
+    std::string description; // shown to the user, e.g. "LPT1 0x378" or "simulated converter"
+    std::string hint;        // how to grant access where a port exists but was refused
+};
+
+// The start-up's port-access step: grants access and installs the backend.
+using PortAccessStep = std::function<LiveSource()>;
+
+class CMainFrame : public QMainWindow, public SweepNotifyTarget {
+    Q_OBJECT
+  public:
+    // pActiveDoc: the document the template created with this frame.
+    explicit CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    CScopeDoc* GetActiveDocument() const { return m_pActiveDoc; }
+    void SetPortAccessStep(PortAccessStep step) { m_portAccessStep = std::move(step); }
+    void SetView(QWidget* view);
+    // A command without a handler is greyed and does nothing.
+    void SetCommandHandler(int id, std::function<void()> handler);
+
+    QAction* Action(int id) const;
+    QToolBar* ToolBar() const;
+    CControlBar* ControlBar() const { return m_controlBar; }
+    QLabel* SourceLabel() const { return m_sourceLabel; }
+    const LiveSource& Source() const { return m_source; }
+    int RunState() const { return m_nRunState; }
+    const QTimer& Timer() const { return m_timer; }
+    bool StartupDone() const { return m_bStartupDone; }
+
+    // Command dispatch, then the update pass.
+    void OnCommand(int id);
+    // Sets every action's check and enable state from the record.
+    void UpdateCommandUI();
+
+    // Run control.
+    void OnRun();
+    void OnHold();
+    void OnOneRecord();
+    void OnTriggerMode(int mode);
+    void OnTriggerSlope(int slope);
+    void OnTimer();
+    void OnSweepDone();
+    void OnSaveConfiguration();
+
+    // Control bar. A slider "repaint" runs its handler, as every path that
+    // moves a slider must update factor, read-out and configuration flag.
+    void SetSliderPos(int sliderId, int position);
+    void OnTimeBaseDraw();
+    void OnYBaseDraw();
+    void OnCorrectionDraw();
+    void OnStepSlider(int sliderId, int delta);
+    void OnDefaultSliders();
+    void OnSampleBufferChange();
+    void OnSampleBufferKillFocus();
+    void OnSampleBufferMaxText();
+    // The time-per-pixel and sampling-rate fields, after the period changed.
+    void ShowSamplePeriod();
+
+    // Called on the capture thread: queues the sweep-done event.
+    void PostSweepDone() override;
+
+    // Saves changed settings and stops the capture thread; runs once.
+    void ShutDown();
+
+  protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void CreateBars();
+    void ConnectControlBar();
+    void SizeAndCentre();
+    void RunStartup();
+    void StartupPortAccess();
+    void StartupPortCheck();
+    void StartupFields();
+    void StartupSliders();
+    void StartupDemo();
+    void StartupCaptureAndTimer();
+    void ShowLiveSource();
+    void RedrawViews();
+    void CommitSampleBuffer(bool redraw);
+    void StartTimer(int periodMs);
+
+    CControlBar* m_controlBar = nullptr;
+    CommandActions* m_actions = nullptr;
+    QLabel* m_sourceLabel = nullptr;
+    int m_nRunState = 999;
+    unsigned m_nTimerId = 1;
+    CScopeDoc* m_pDoc = nullptr;
+
+    CScopeDoc* m_pActiveDoc;
+    QTimer m_timer;
+    PortAccessStep m_portAccessStep;
+    LiveSource m_source;
+    std::map<int, std::function<void()>> m_handlers;
+    bool m_bStartupDone = false;
+    bool m_bShutDown = false;
+};

@@ -1,0 +1,87 @@
+// Run control: Run, Hold, One record, the trigger commands, the frame's
+// timer (live requests or the demo animation) and the sweep-done event.
+
+#include "acquisition/scope_doc.h"
+#include "acquisition/settings.h"
+#include "frame/config_file.h"
+#include "frame/demo_signal.h"
+#include "frame/main_frame.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+void CMainFrame::StartTimer(int periodMs) {
+    m_timer.stop();
+    m_timer.start(periodMs);
+}
+
+void CMainFrame::OnRun() {
+    if (!m_pActiveDoc)
+        return;
+    m_pActiveDoc->m_nDemoMode = 0;
+    m_pActiveDoc->m_bShowTrace = 1;
+    m_nRunState = 1;
+    StartTimer(40);
+}
+
+void CMainFrame::OnHold() {
+    m_timer.stop();
+    m_nRunState = 0;
+}
+
+void CMainFrame::OnOneRecord() {
+    if (!m_pActiveDoc)
+        return;
+    m_pActiveDoc->m_nDemoMode = 0;
+    m_pActiveDoc->m_bShowTrace = 1;
+    m_timer.stop();
+    m_nRunState = 0;
+    platform::SetEvent(m_pActiveDoc->m_hStartEvent);
+}
+
+void CMainFrame::OnTriggerMode(int mode) {
+    if (!m_pActiveDoc)
+        return;
+    m_pActiveDoc->m_nTriggerMode = mode;
+    m_pActiveDoc->UpdateAllViews(nullptr, 0);
+    g_bConfigClean = 0;
+}
+
+void CMainFrame::OnTriggerSlope(int slope) {
+    if (!m_pActiveDoc)
+        return;
+    m_pActiveDoc->m_nTriggerSlope = slope;
+    g_bConfigClean = 0;
+}
+
+void CMainFrame::OnTimer() {
+    if (!m_pActiveDoc)
+        return;
+    CScopeDoc& doc = *m_pActiveDoc;
+    if (doc.m_nDemoMode == 0) {
+        platform::SetEvent(doc.m_hStartEvent);
+    } else {
+        const auto count = static_cast<uint32_t>(
+            std::min<std::size_t>(doc.m_nSampleCount, SampleBuffer::kCapacity));
+        {
+            auto samples = doc.m_Samples.Lock();
+            if (doc.m_nDemoMode == 1)
+                ScrollDemoStep(samples.data(), count);
+            else
+                DriftDemoStep(samples.data(), count, std::rand() % 3 - 1);
+        }
+        doc.UpdateAllViews(nullptr, 0);
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnSweepDone() {
+    if (m_pActiveDoc)
+        m_pActiveDoc->UpdateAllViews(nullptr, 0);
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnSaveConfiguration() {
+    if (m_pActiveDoc)
+        SaveConfiguration(*m_pActiveDoc);
+}

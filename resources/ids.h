@@ -1,0 +1,114 @@
+#pragma once
+// Command, control and resource ids. Menu, toolbar, accelerators and handlers
+// meet on one number, so these keep the values the program has always used.
+
+namespace ids {
+
+// Resources sharing the main frame's id: menu, toolbar, accelerators, icon,
+// document template string.
+inline constexpr int IDR_MAINFRAME = 128;
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDD_CONTROLBAR = 130;
+inline constexpr int IDC_LINE_CURSOR = 135;
+inline constexpr int IDD_PORT_TEST = 136;
+inline constexpr int IDB_PORT_DATA0 = 137; // wiring pictures 137..145
+inline constexpr int IDB_PORT_DATA1 = 138;
+inline constexpr int IDB_PORT_DATA7 = 139;
+inline constexpr int IDB_PORT_DATA2 = 140;
+inline constexpr int IDB_PORT_DATA3 = 141;
+inline constexpr int IDB_PORT_DATA4 = 142;
+inline constexpr int IDB_PORT_DATA5 = 143;
+inline constexpr int IDB_PORT_DATA6 = 144;
+inline constexpr int IDB_PORT_BATTERY = 145;
+inline constexpr int IDD_ADC_TEST = 140;
+inline constexpr int IDD_SPEED = 141;
+inline constexpr int AFX_IDS_APP_TITLE = 57344;
+inline constexpr int AFX_IDW_TOOLBAR = 0xE800;
+
+// Run control and trigger commands (toolbar).
+inline constexpr int ID_HOLD = 1002;
+inline constexpr int ID_TRIGGER_OFF = 1003;
+inline constexpr int ID_TRIGGER_SOFTWARE = 1004;
+inline constexpr int ID_TRIGGER_HARDWARE = 1005;
+inline constexpr int ID_SLOPE_RISING = 1006;
+inline constexpr int ID_SLOPE_FALLING = 1007;
+inline constexpr int ID_RUN = 1012;
+inline constexpr int ID_ONE_RECORD = 32786;
+
+// Slider steps and view paging (accelerators).
+inline constexpr int ID_TIMEBASE_LEFT = 32772;
+inline constexpr int ID_TIMEBASE_RIGHT = 32773;
+inline constexpr int ID_PAGE_LEFT = 32774;
+inline constexpr int ID_PAGE_RIGHT = 32775;
+inline constexpr int ID_PAGE_UP = 32776;
+inline constexpr int ID_PAGE_DOWN = 32777;
+inline constexpr int ID_YBASE_UP = 32780;
+inline constexpr int ID_YBASE_DOWN = 32781;
+
+// Tools and options.
+inline constexpr int ID_PORT_TEST = 32782;
+inline constexpr int ID_SAVE_CONFIG = 32785;
+inline constexpr int ID_ADC_TEST = 32787;
+inline constexpr int ID_OPTION_SAVE_ON_EXIT = 32788;
+inline constexpr int ID_OPTION_START_DEMO = 32789;
+inline constexpr int ID_OPTION_MEASURE_SPEED = 32790;
+
+// The framework's standard commands.
+inline constexpr int ID_FILE_NEW = 57600;
+inline constexpr int ID_FILE_OPEN = 57601;
+inline constexpr int ID_FILE_SAVE = 57603;
+inline constexpr int ID_FILE_PRINT_SETUP = 57606;
+inline constexpr int ID_FILE_PRINT = 57607;
+inline constexpr int ID_FILE_PRINT_DIRECT = 57608;
+inline constexpr int ID_FILE_PRINT_PREVIEW = 57609;
+inline constexpr int ID_EDIT_COPY = 57634;
+inline constexpr int ID_EDIT_CUT = 57635;
+inline constexpr int ID_EDIT_PASTE = 57637;
+inline constexpr int ID_EDIT_UNDO = 57643;
+inline constexpr int ID_APP_ABOUT = 57664;
+inline constexpr int ID_APP_EXIT = 57665;
+inline constexpr int ID_NEXT_PANE = 57680;
+inline constexpr int ID_PREV_PANE = 57681;
+inline constexpr int ID_VIEW_TOOLBAR = 59392;
+
+// Dialog push buttons.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDC_STATIC = -1;
+
+// Control bar (template 130).
+inline constexpr int IDC_TIMEBASE_READOUT = 131;
+inline constexpr int IDC_TIMEBASE_SLIDER = 1000;
+inline constexpr int IDC_TIMEBASE_LABEL = 1001;
+inline constexpr int IDC_YBASE_SLIDER = 1008;
+inline constexpr int IDC_MOUSE_POSITION = 1010;
+inline constexpr int IDC_YBASE_LABEL = 1011;
+inline constexpr int IDC_YBASE_READOUT = 1013;
+inline constexpr int IDC_CORRECTION_SLIDER = 1014;
+inline constexpr int IDC_CORRECTION_LABEL = 1015;
+inline constexpr int IDC_MAX_INPUT_READOUT = 1016;
+inline constexpr int IDC_DEFAULT_SLIDERS = 1017;
+inline constexpr int IDC_SAMPLE_BUFFER = 1025;
+inline constexpr int IDC_SAMPLING_RATE = 1026;
+
+// Port test (template 136).
+inline constexpr int IDC_PORT_VALUE = 131;
+inline constexpr int IDC_PORT_PICTURE = 1019;
+inline constexpr int IDC_PORT_MESSAGE = 1020;
+inline constexpr int IDC_PORT_VALUE_LABEL = 1021;
+inline constexpr int IDC_PORT_DOT = 1022;
+inline constexpr int IDC_PORT_CONGRATULATION = 1023;
+
+// Converter test (template 140).
+inline constexpr int IDC_ADC_WAIT_TEXT = 131;
+inline constexpr int IDC_ADC_WAIT_SLIDER = 1008;
+inline constexpr int IDC_ADC_VOLTAGE = 1027;
+inline constexpr int IDC_ADC_UNIT = 1032;
+
+// About box (template 100).
+inline constexpr int IDC_MAIL_AUTHOR = 1028;
+inline constexpr int IDC_MAIL_NT_SUPPORT = 1029;
+inline constexpr int IDC_HOME_PAGE = 1030;
+inline constexpr int IDC_MAIL_VERSION13 = 1031;
+
+} // namespace ids

@@ -1,0 +1,66 @@
+#include "frame/control_bar.h"
+#include "frame/dialog_builder.h"
+#include "resources/dialog_templates.h"
+#include "resources/ids.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DialogUnits, ConvertWithTheFontsBaseUnits) {
+    const DialogUnitBase base{6, 13};
+    EXPECT_EQ(DialogUnitsToPixels(base, 8, 7, 89, 8), QRect(12, 11, 133, 13));
+    EXPECT_EQ(DialogUnitsToPixels(base, 446, 41, 48, 12), QRect(669, 66, 72, 19));
+}
+
+TEST(ControlBar, PlacesEveryControlOfTemplate130InDialogUnits) {
+    CControlBar bar;
+    const DialogUnitBase base = MeasureDialogUnits(DialogFont(res::ControlBarTemplate()));
+    for (const res::DialogControl& control : res::ControlBarTemplate().controls) {
+        if (control.id <= 0)
+            continue;
+        QWidget* widget = bar.Control(control.id);
+        ASSERT_NE(widget, nullptr) << control.id;
+        EXPECT_EQ(widget->geometry(),
+                  DialogUnitsToPixels(base, control.x, control.y, control.cx, control.cy))
+            << control.id;
+    }
+    EXPECT_NE(bar.Slider(ids::IDC_TIMEBASE_SLIDER), nullptr);
+    EXPECT_TRUE(bar.Edit(ids::IDC_TIMEBASE_READOUT)->isReadOnly());
+    EXPECT_FALSE(bar.Edit(ids::IDC_SAMPLE_BUFFER)->isReadOnly());
+}
+
+TEST(ControlBar, CarriesTheToolTipsOfItsControls) {
+    CControlBar bar;
+    const std::pair<int, const char*> tips[] = {
+        {ids::IDC_TIMEBASE_READOUT, "Time base resolution"},
+        {ids::IDC_TIMEBASE_SLIDER, "Time base resolution"},
+        {ids::IDC_YBASE_SLIDER, "Y (amplitude) resolution"},
+        {ids::IDC_MOUSE_POSITION, "Mouse position"},
+        {ids::IDC_YBASE_READOUT, "Y resolution"},
+        {ids::IDC_CORRECTION_SLIDER,
+         "Adjust amplitude of ADC input if you have a voltage divider on the input"},
+        {ids::IDC_MAX_INPUT_READOUT, "Oscilloscope max input value"},
+        {ids::IDC_DEFAULT_SLIDERS, "Set values of this sliders to default"},
+    };
+    for (const auto& [id, tip] : tips)
+        EXPECT_EQ(bar.Control(id)->toolTip(), QString::fromUtf8(tip)) << id;
+    EXPECT_TRUE(bar.Control(ids::IDC_SAMPLE_BUFFER)->toolTip().isEmpty());
+}
+
+TEST(ControlBar, LabelsKeepTheirWholeTextInsideTheirBox) {
+    CControlBar bar;
+    for (QLabel* label : bar.findChildren<QLabel*>()) {
+        const QFontMetrics metrics(label->font());
+        const QRect needed = metrics.boundingRect(QRect(QPoint(0, 0), label->size()),
+                                                  Qt::TextWordWrap, label->text());
+        EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
+        EXPECT_LE(needed.height(), label->height())
+            << label->text().toStdString() << " font " << label->font().pixelSize();
+    }
+}
+
+} // namespace
