@@ -1,8 +1,13 @@
+#include "acquisition/port.h"
 #include "acquisition/scope_doc.h"
+#include "acquisition/settings.h"
+#include "acquisition/sweep.h"
 #include "display/annotations.h"
 #include "display/recording_dc.h"
 #include "display/scope_view.h"
 
+#include "platform/priority.h"
+#include "platform/simulated_converter.h"
 #include <QImage>
 #include <QScrollBar>
 #include <cmath>
@@ -188,6 +193,53 @@ TEST_F(ScopeViewTest, RendersTheDemoPicture) {
     EXPECT_TRUE(notice);
     if (const char* path = std::getenv("ZT_VIEW_PNG"))
         shot.save(QString::fromLocal8Bit(path));
+}
+
+// A sweep of the simulated 1 kHz calibrator, taken on the virtual clock and
+// published by the capture path, then painted.
+TEST_F(ScopeViewTest, DrawsACapturedSweepAlignedOnItsRisingEdge) {
+    platform::RecordingPriorityControl priorities; // never real-time in a test
+    platform::ScopedPriorityControl usePriorities{priorities};
+    auto converter =
+        platform::CreateCalibratedConverter(std::make_shared<platform::VirtualBusClock>());
+    platform::PortBackend* previous = GetPortBackend();
+    SetPortBackend(converter.get());
+    ResetProcessSettings();
+    doc.m_nTriggerMode = 0;
+    doc.m_nSampleCount = 2000;
+    ASSERT_EQ(RunSweep(doc), SweepEnd::kCompleted);
+    SetPortBackend(previous);
+
+    uint8_t low = 255;
+    uint8_t high = 0;
+    {
+        auto samples = doc.m_Samples.Lock();
+        for (uint32_t i = 0; i < 2000; ++i) {
+            low = std::min(low, samples[i]);
+            high = std::max(high, samples[i]);
+        }
+    }
+    ASSERT_GT(high - low, 60);
+    doc.m_nDemoMode = 0;
+    doc.m_bShowTrace = 1;
+    doc.m_nTriggerMode = 1;
+    doc.m_nTriggerLevel = (low + high) / 2;
+    const QImage shot = view.viewport()->grab().toImage();
+    auto blackRows = [&](int x) {
+        std::vector<int> rows;
+        for (int y = 0; y < shot.height(); ++y)
+            if (shot.pixel(x, y) == qRgb(0, 0, 0))
+                rows.push_back(y);
+        return rows;
+    };
+    const int base = ClientHeight() - 10;
+    // Just after the rising edge the trace is high, half a period on low.
+    const auto atStart = blackRows(20);
+    ASSERT_FALSE(atStart.empty());
+    EXPECT_NEAR(atStart.front(), base - high, 3);
+    const auto halfWay = blackRows(20 + 166);
+    ASSERT_FALSE(halfWay.empty());
+    EXPECT_NEAR(halfWay.back(), base - low, 3);
 }
 
 } // namespace
