@@ -166,6 +166,14 @@ TEST_F(ConfigFileTest, MissingFileChangesNothing) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+TEST_F(ConfigFileTest, UnreadableFileChangesNothing) {
+    fs::create_directory(kConfigFileName); // opens, but yields no bytes
+    const Bytes before = AsBytes(EncodeConfiguration(CollectConfiguration(m_doc)));
+    EXPECT_FALSE(LoadConfiguration(m_doc));
+    EXPECT_EQ(AsBytes(EncodeConfiguration(CollectConfiguration(m_doc))), before);
+    EXPECT_EQ(g_bConfigClean, 0);
+}
+
 TEST_F(ConfigFileTest, BytesBeyondTheRecordAreIgnored) {
     Bytes file = AsBytes(EncodeConfiguration(DistinctRecord()));
     const Bytes record = file;
