@@ -1,0 +1,93 @@
+// The capture loop against the bare port calls it makes: a free-running sweep
+// of 1,000,000 samples at W = 1 through the capture thread's sweep path, and a
+// plain loop making the same backend calls, both on a port that costs nothing.
+// The sweep should cost at most 1.1 times the bare loop.
+
+#include "acquisition/port.h"
+#include "acquisition/scope_doc.h"
+#include "acquisition/settings.h"
+#include "acquisition/sweep.h"
+#include "platform/null_port.h"
+#include "platform/priority.h"
+
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSamples = 1'000'000;
+constexpr uint16_t kWaitCycles = 1;
+
+// Reads answer a changing code, writes go nowhere.
+class FreePort final : public platform::PortBackend {
+  public:
+    uint8_t In(uint16_t) override { return m_byCode++; }
+    void Out(uint16_t, uint8_t) override {}
+
+  private:
+    uint8_t m_byCode = 0;
+};
+
+// The benchmark measures the loop, not the scheduler: priorities stay as they are.
+class UnchangedPriorities final : public platform::PriorityControl {
+  public:
+    bool SetPriorityClass(uint32_t) override { return true; }
+    bool SetThreadPriority(int) override { return true; }
+};
+
+class PortScope {
+  public:
+    PortScope() { SetPortBackend(&m_port); }
+    ~PortScope() { SetPortBackend(m_pPrevious); }
+
+  private:
+    platform::PortBackend* m_pPrevious = GetPortBackend();
+    platform::NullPort m_port; // defined elsewhere: both loops really call it
+    UnchangedPriorities m_priorities;
+    platform::ScopedPriorityControl m_usePriorities{m_priorities};
+};
+
+void ReportPerSample(benchmark::State& state) {
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSamples);
+    state.counters["time_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kSamples,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_CaptureSweep(benchmark::State& state) {
+    PortScope port;
+    auto doc = std::make_unique<CScopeDoc>();
+    doc->m_nTriggerMode = 0;
+    doc->m_nSampleCount = kSamples;
+    g_nWaitCycles = kWaitCycles;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RunSweep(*doc));
+        benchmark::ClobberMemory();
+    }
+    ReportPerSample(state);
+}
+
+void BM_BarePortCalls(benchmark::State& state) {
+    PortScope port;
+    std::vector<uint8_t> samples(kSamples);
+    uint8_t* dest = samples.data();
+    // W as the sweep has it: a value read at run time, not a constant to fold.
+    uint16_t W = kWaitCycles;
+    benchmark::DoNotOptimize(W);
+    for (auto _ : state) {
+        SettleStrobe(W);
+        for (uint32_t i = 0; i < kSamples; ++i)
+            dest[i] = ConvertSample(W);
+        benchmark::DoNotOptimize(dest);
+        benchmark::ClobberMemory();
+    }
+    ReportPerSample(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_CaptureSweep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePortCalls)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
