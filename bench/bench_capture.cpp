@@ -19,16 +19,6 @@ namespace {
 constexpr uint32_t kSamples = 1'000'000;
 constexpr uint16_t kWaitCycles = 1;
 
-// Reads answer a changing code, writes go nowhere.
-class FreePort final : public platform::PortBackend {
-  public:
-    uint8_t In(uint16_t) override { return m_byCode++; }
-    void Out(uint16_t, uint8_t) override {}
-
-  private:
-    uint8_t m_byCode = 0;
-};
-
 // The benchmark measures the loop, not the scheduler: priorities stay as they are.
 class UnchangedPriorities final : public platform::PriorityControl {
   public:
