@@ -6,6 +6,10 @@
 #include "display/painter_dc.h"
 #include "display/trace.h"
 
+#include "display/line_cursor.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,6 +20,8 @@ CScopeView::CScopeView(CScopeDoc* pDoc, QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
+    // Hover moves arrive without a button: they find the lines under the pointer.
+    viewport()->setMouseTracking(true);
     m_pDoc->AddView(this);
 }
 
@@ -165,4 +171,184 @@ void CScopeView::OnPageUp() {
 
 void CScopeView::OnPageDown() {
     verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+}
+
+namespace {
+
+// Length of the trigger marker, the part of it the pointer can take.
+constexpr int kTriggerGrabLength = 70;
+// A line is under the pointer when it lies strictly within this many pixels.
+constexpr int kHitTolerance = 2;
+// How far the box's read-outs reach beyond it: the repainted region grows by as much.
+constexpr int kBoxMarginX = 50;
+constexpr int kBoxMarginY = 14;
+
+unsigned KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    unsigned flags = 0;
+    if (buttons & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (buttons & Qt::BackButton)
+        flags |= MK_XBUTTON1;
+    if (buttons & Qt::ForwardButton)
+        flags |= MK_XBUTTON2;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+CPoint ClientPoint(const QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    return {p.x(), p.y()};
+}
+
+} // namespace
+
+void CScopeView::InvalidateRect(const CRect* pRect) {
+    if (pRect)
+        viewport()->update(pRect->ToQRect());
+    else
+        viewport()->update();
+}
+
+CPoint CScopeView::ToLogical(CPoint client) const {
+    const CPoint scroll = GetDeviceScrollPosition();
+    return {client.x + scroll.x, client.y + scroll.y};
+}
+
+void CScopeView::SetLineCursor() {
+    viewport()->setCursor(LineCursor());
+}
+
+void CScopeView::mouseMoveEvent(QMouseEvent* event) {
+    OnMouseMove(KeyStateFlags(event->buttons(), event->modifiers()), ClientPoint(event));
+}
+
+void CScopeView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(KeyStateFlags(event->buttons(), event->modifiers()), ClientPoint(event));
+    else
+        QAbstractScrollArea::mousePressEvent(event);
+}
+
+void CScopeView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp(KeyStateFlags(event->buttons(), event->modifiers()), ClientPoint(event));
+    else
+        QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void CScopeView::keyPressEvent(QKeyEvent* event) {
+    // The plain arrows are the page commands, whether the window's accelerators
+    // see them first or the view gets them itself.
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            OnPageLeft();
+            return;
+        case Qt::Key_Right:
+            OnPageRight();
+            return;
+        case Qt::Key_Up:
+            OnPageUp();
+            return;
+        case Qt::Key_Down:
+            OnPageDown();
+            return;
+        default:
+            break;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CScopeView::OnMouseMove(unsigned nFlags, CPoint point) {
+    const CPoint p = ToLogical(point);
+    const int clientHeight = viewport()->height();
+    // A drag only with the left button alone: Shift, Ctrl or another button
+    // make the move a hover.
+    if (nFlags == MK_LBUTTON)
+        DragTo(p, clientHeight);
+    else
+        HoverAt(p, clientHeight);
+    if (m_positionSink)
+        m_positionSink(QString::asprintf("x=%d  y=%d", p.x, p.y));
+}
+
+void CScopeView::DragTo(CPoint p, int clientHeight) {
+    CScopeDoc* doc = m_pDoc;
+    // The height under the pointer; not limited, a line may leave the window.
+    const int height = clientHeight - p.y - kBaselineOffset;
+    if (m_bDragCursor1 || m_bDragCursor2 || m_bDragCursor3) {
+        int32_t& line = m_bDragCursor1   ? doc->m_nCursor1
+                        : m_bDragCursor2 ? doc->m_nCursor2
+                                         : doc->m_nCursor3;
+        line = height;
+        SetLineCursor();
+        InvalidateRect(nullptr);
+        return;
+    }
+    if (m_bDragTrigger) {
+        doc->m_nTriggerLevel = height;
+        SetLineCursor();
+        // Only the marker's strip; the trace follows the new level at the next
+        // full repaint.
+        const CRect strip{0, 0, kTriggerGrabLength, clientHeight};
+        InvalidateRect(&strip);
+        return;
+    }
+    // The box follows the pointer: repaint the old and the new box together
+    // with the room their read-outs take.
+    CRect region =
+        CRect::Spanning(m_ptBoxStart, m_ptBoxEnd).United(CRect::Spanning(m_ptBoxStart, p));
+    region.InflateRect(kBoxMarginX, kBoxMarginY);
+    const CPoint scroll = GetDeviceScrollPosition();
+    region.OffsetRect(-scroll.x, -scroll.y);
+    m_ptBoxEnd = p;
+    InvalidateRect(&region);
+}
+
+void CScopeView::HoverAt(CPoint p, int clientHeight) {
+    const CScopeDoc* doc = m_pDoc;
+    auto under = [&](int32_t height) {
+        const int y = clientHeight - kBaselineOffset - height;
+        return p.y - kHitTolerance < y && y < p.y + kHitTolerance;
+    };
+    // In this order; the first line hit is the one a drag moves. The flags of
+    // the lines after it are cleared too, so a drag never moves a line the
+    // pointer rested on before it jumped to this one.
+    const bool trigger = doc->m_nTriggerMode.load() == 1 && p.x <= kTriggerGrabLength &&
+                         under(doc->m_nTriggerLevel.load());
+    const bool cursor1 = !trigger && under(doc->m_nCursor1);
+    const bool cursor2 = !trigger && !cursor1 && under(doc->m_nCursor2);
+    const bool cursor3 = !trigger && !cursor1 && !cursor2 && under(doc->m_nCursor3);
+    m_bDragTrigger = trigger;
+    m_bDragCursor1 = cursor1;
+    m_bDragCursor2 = cursor2;
+    m_bDragCursor3 = cursor3;
+    if (trigger || cursor1 || cursor2 || cursor3)
+        SetLineCursor();
+    else
+        viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void CScopeView::OnLButtonDown(unsigned, CPoint point) {
+    // On a line the press only starts that line's drag.
+    if (m_bDragTrigger || m_bDragCursor1 || m_bDragCursor2 || m_bDragCursor3)
+        return;
+    // The box: the view keeps the mouse until the release (the toolkit grabs
+    // it for the pressed button).
+    m_ptBoxStart = m_ptBoxEnd = ToLogical(point);
+    InvalidateRect(nullptr);
+}
+
+void CScopeView::OnLButtonUp(unsigned, CPoint) {
+    // The box exists only while the button is held.
+    m_ptBoxEnd = m_ptBoxStart;
+    InvalidateRect(nullptr);
 }

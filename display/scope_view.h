@@ -9,6 +9,17 @@
 #include <QAbstractScrollArea>
 #include <functional>
 
+// Key-state flags of a mouse message, with the values the toolkit of origin uses.
+enum : unsigned {
+    MK_LBUTTON = 0x0001,
+    MK_RBUTTON = 0x0002,
+    MK_SHIFT = 0x0004,
+    MK_CONTROL = 0x0008,
+    MK_MBUTTON = 0x0010,
+    MK_XBUTTON1 = 0x0020,
+    MK_XBUTTON2 = 0x0040,
+};
+
 class CDC;
 class CScopeDoc;
 struct AnnotationSettings;
@@ -42,6 +53,12 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     void OnPageUp();
     void OnPageDown();
 
+    // Mouse handlers, given the key-state flags and the point in client
+    // coordinates: hover test or drag, box start, box end.
+    void OnMouseMove(unsigned nFlags, CPoint point);
+    void OnLButtonDown(unsigned nFlags, CPoint point);
+    void OnLButtonUp(unsigned nFlags, CPoint point);
+
     // Which line the pointer rests on; a left drag moves it.
     int m_bDragTrigger = 0;
     int m_bDragCursor1 = 0;
@@ -52,7 +69,15 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     CPoint m_ptBoxEnd{};
 
   protected:
+    // Asks for a repaint of a part of the window (client coordinates), or of
+    // all of it when pRect is null.
+    virtual void InvalidateRect(const CRect* pRect);
+
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -60,6 +85,10 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     AnnotationSettings LoadAnnotationSettings() const;
     void DrawSweep(CDC& dc, int clientHeight);
     void UpdateScrollBars();
+    CPoint ToLogical(CPoint client) const;
+    void DragTo(CPoint p, int clientHeight);
+    void HoverAt(CPoint p, int clientHeight);
+    void SetLineCursor();
 
     CScopeDoc* m_pDoc;
     CSize m_sizeTotal{0, 0};
