@@ -1,0 +1,144 @@
+#include "acquisition/port.h"
+#include "acquisition/scope_doc.h"
+#include "acquisition/settings.h"
+#include "display/scope_view.h"
+#include "frame/control_bar.h"
+#include "platform/message_box.h"
+#include "platform/recording_port.h"
+#include "resources/ids.h"
+#include "shell/scope_app.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <tuple>
+
+namespace {
+
+class ScopeAppTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetProcessSettings();
+        g_bMeasureSpeedAtStart = 0;
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        m_previousBackend = GetPortBackend();
+        m_previousHandler =
+            platform::SetMessageBoxHandler([](void*, const std::string&, const std::string&,
+                                              unsigned) { return platform::kIdOk; });
+        m_app = std::make_unique<CScopeApp>();
+        m_app->m_portAccessStep = [this] {
+            SetPortBackend(&m_port);
+            return LiveSource{false, "recording port", ""};
+        };
+        m_app->m_promptOpenName = [this] {
+            ++m_openPrompts;
+            return m_dir.filePath(QStringLiteral("anything.bin"));
+        };
+        m_app->m_promptSaveName = [this] { return m_saveName; };
+    }
+
+    void TearDown() override {
+        m_app.reset();
+        SetPortBackend(m_previousBackend);
+        platform::SetMessageBoxHandler(m_previousHandler);
+        QDir::setCurrent(m_previousDir);
+    }
+
+    void Trigger(int id) { m_app->MainFrame()->Action(id)->trigger(); }
+
+    QTemporaryDir m_dir;
+    platform::RecordingPort m_port;
+    std::unique_ptr<CScopeApp> m_app;
+    int m_openPrompts = 0;
+    QString m_saveName;
+
+  private:
+    QString m_previousDir;
+    platform::PortBackend* m_previousBackend = nullptr;
+    platform::MessageBoxHandler m_previousHandler;
+};
+
+TEST_F(ScopeAppTest, InitInstanceBuildsOneDocumentFrameAndView) {
+    ASSERT_TRUE(m_app->InitInstance());
+    ASSERT_NE(m_app->Document(), nullptr);
+    ASSERT_NE(m_app->MainFrame(), nullptr);
+    ASSERT_NE(m_app->View(), nullptr);
+    EXPECT_EQ(m_app->MainFrame()->centralWidget(), m_app->View());
+    EXPECT_EQ(m_app->View()->GetDocument(), m_app->Document());
+    EXPECT_EQ(m_app->MainFrame()->GetActiveDocument(), m_app->Document());
+    EXPECT_TRUE(m_app->MainFrame()->isVisible());
+    EXPECT_TRUE(m_app->MainFrame()->StartupDone());
+    EXPECT_EQ(m_app->MainFrame()->windowTitle(), QStringLiteral("Zephtora"));
+    EXPECT_EQ(QCoreApplication::organizationName(),
+              QStringLiteral("Local AppWizard-Generated Applications"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Zephtora"));
+    EXPECT_NE(m_app->Document()->m_pCaptureThread, nullptr);
+}
+
+TEST_F(ScopeAppTest, ViewWritesTheMousePositionIntoTheControlBar) {
+    ASSERT_TRUE(m_app->InitInstance());
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), QPointF(30, 40), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_app->View()->viewport(), &move);
+    EXPECT_TRUE(m_app->MainFrame()
+                    ->ControlBar()
+                    ->Text(ids::IDC_MOUSE_POSITION)
+                    .startsWith(QStringLiteral("x=30")));
+}
+
+// Every stored field of the record, to compare before and after a command.
+auto Fields(const CScopeDoc& d) {
+    return std::make_tuple(d.m_nTriggerLevel.load(), d.m_nTriggerMode.load(),
+                           d.m_nTriggerSlope.load(), d.m_nDemoMode, d.m_nCursor1, d.m_nCursor2,
+                           d.m_nCursor3, d.m_bShowTrace, d.m_fTimeBase, d.m_fSamplePeriod,
+                           d.m_fYCorrection.load(), d.m_fInputCorrection, d.m_nSampleCount.load(),
+                           d.m_bScrollSizeDirty, d.m_nScrollWidth);
+}
+
+TEST_F(ScopeAppTest, NewAndOpenLeaveEveryFieldAsItWas) {
+    ASSERT_TRUE(m_app->InitInstance());
+    CScopeDoc* pDoc = m_app->Document();
+    ASSERT_NE(pDoc, nullptr);
+    CScopeDoc& doc = *pDoc;
+    doc.m_nTriggerLevel = 55;
+    doc.m_nCursor1 = 123;
+    doc.m_nSampleCount = 4321;
+    const auto before = Fields(doc);
+    Trigger(ids::ID_FILE_NEW);
+    EXPECT_EQ(Fields(doc), before);
+    Trigger(ids::ID_FILE_OPEN);
+    EXPECT_EQ(m_openPrompts, 1);
+    EXPECT_EQ(Fields(doc), before);
+}
+
+TEST_F(ScopeAppTest, SaveAsksForANameAndWritesAnEmptyFile) {
+    ASSERT_TRUE(m_app->InitInstance());
+    m_saveName = m_dir.filePath(QStringLiteral("Zephto"));
+    Trigger(ids::ID_FILE_SAVE);
+    ASSERT_TRUE(QFileInfo::exists(m_saveName));
+    EXPECT_EQ(QFileInfo(m_saveName).size(), 0);
+}
+
+TEST_F(ScopeAppTest, CancelledSaveWritesNothing) {
+    ASSERT_TRUE(m_app->InitInstance());
+    m_saveName.clear();
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
+    Trigger(ids::ID_FILE_SAVE);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), before);
+}
+
+TEST_F(ScopeAppTest, ClosingTheWindowSavesChangedSettingsBeforeTheDocumentGoes) {
+    ASSERT_TRUE(m_app->InitInstance());
+    m_app->MainFrame()->close();
+    EXPECT_EQ(m_app->Document()->m_pCaptureThread, nullptr);
+    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("zephtora.cfg"))));
+}
+
+} // namespace
