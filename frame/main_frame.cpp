@@ -6,6 +6,7 @@
 #include "frame/command_actions.h"
 #include "frame/config_file.h"
 #include "frame/control_bar.h"
+#include "frame/toolbar_icons.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
 
@@ -31,6 +32,7 @@ const QEvent::Type kSweepDoneEvent = static_cast<QEvent::Type>(QEvent::User + 1)
 CMainFrame::CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent)
     : QMainWindow(parent), m_pActiveDoc(pActiveDoc) {
     setWindowTitle(QString::fromUtf8(res::kAppTitle));
+    setWindowIcon(ApplicationIcon());
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
     CreateBars();

@@ -189,3 +189,24 @@ QIcon ToolbarIcon(int commandId) {
     }
     return icon;
 }
+
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 32.0, size / 32.0);
+        painter.setPen(QPen(QColor(60, 60, 60), 2));
+        painter.setBrush(QColor(20, 40, 30));
+        painter.drawRoundedRect(QRectF(2, 4, 28, 24), 3, 3);
+        painter.setPen(QPen(QColor(110, 240, 120), 2));
+        const QPointF trace[] = {{5, 20},  {10, 20}, {10, 10}, {17, 10},
+                                 {17, 20}, {23, 20}, {23, 10}, {27, 10}};
+        painter.drawPolyline(trace, 8);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}

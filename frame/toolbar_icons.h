@@ -5,3 +5,6 @@
 
 // The picture of a toolbar command; a null icon for an id without one.
 QIcon ToolbarIcon(int commandId);
+
+// The program's icon (resource 128): a trace on a screen.
+QIcon ApplicationIcon();

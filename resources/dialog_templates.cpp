@@ -42,8 +42,35 @@ constexpr DialogTemplate kSpeedNoticeTemplate = {
     IDD_SPEED, "Measure speed PC", 186, 69, "MS Sans Serif", 12, kSpeedNotice,
 };
 
+constexpr unsigned kLink = kNotify | kStaticEdge;
+
+constexpr DialogControl kAboutBox[] = {
+    {IDC_STATIC, ControlKind::Icon, "", 11, 17, 20, 20, 0},
+    {IDC_STATIC, ControlKind::StaticLeft, "Zephtora Version 1.3", 40, 10, 119, 8, kNoPrefix},
+    {IDOK, ControlKind::DefPushButton, "OK", 179, 7, 50, 14, 0},
+    {IDC_HOME_PAGE, ControlKind::StaticLeft, "www.zephtora.example.org", 40, 31, 92, 8, kNotify},
+    {IDC_STATIC, ControlKind::StaticLeft, "by Ansel Brook,", 18, 60, 58, 9, 0},
+    {IDC_MAIL_AUTHOR, ControlKind::StaticLeft, "e-mail: ansel.brook@zephtora.example.org", 99, 59,
+     111, 11, kLink},
+    {IDC_STATIC, ControlKind::StaticLeft, "version 1.3 created by Mira Holt,", 18, 77, 100, 9,
+     kNoPrefix},
+    {IDC_MAIL_VERSION13, ControlKind::StaticLeft, "e-mail: mira.holt@zephtora.example.org", 122, 77,
+     88, 11, kLink | kNoWordWrap},
+    {IDC_STATIC, ControlKind::StaticLeft, "Win NT support with Kavrimo driver", 48, 98, 124, 10, 0},
+    {IDC_STATIC, ControlKind::StaticLeft, "by Kai,", 49, 110, 26, 8, 0},
+    {IDC_MAIL_NT_SUPPORT, ControlKind::StaticLeft, "e-mail: kai@zephtora.example.org", 80, 110, 88,
+     9, kLink | kNoWordWrap},
+};
+
+constexpr DialogTemplate kAboutBoxTemplate = {
+    IDD_ABOUTBOX, "About Zephtora", 236, 137, "MS Sans Serif", 8, kAboutBox,
+};
+
 } // namespace
 
+const DialogTemplate& AboutBoxTemplate() {
+    return kAboutBoxTemplate;
+}
 const DialogTemplate& ControlBarTemplate() {
     return kControlBarTemplate;
 }

@@ -55,6 +55,14 @@ const DialogTemplate& ControlBarTemplate();
 // Template 141: the notice shown while the sampling speed is measured.
 const DialogTemplate& SpeedNoticeTemplate();
 
+// Template 100: the About box, and the addresses its links open.
+const DialogTemplate& AboutBoxTemplate();
+inline constexpr const char* kHomePageUrl = "http://www.zephtora.example.org";
+inline constexpr const char* kAuthorMail = "ansel.brook@zephtora.example.org";
+inline constexpr const char* kVersion13Mail = "mira.holt@zephtora.example.org";
+inline constexpr const char* kNtSupportMail = "kai@zephtora.example.org";
+inline constexpr const char* kMailSubject = "Zephtora v1.3";
+
 const DialogControl* FindControl(const DialogTemplate& dialog, int id);
 
 } // namespace res

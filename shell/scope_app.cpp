@@ -6,6 +6,7 @@
 #include "frame/control_bar.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
+#include "shell/about_dlg.h"
 #include "shell/port_driver.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,12 @@ void CScopeApp::BindCommands() {
     frame->SetCommandHandler(ids::ID_FILE_OPEN, [this] { OnFileOpen(); });
     frame->SetCommandHandler(ids::ID_FILE_SAVE, [this] { OnFileSave(); });
     frame->SetCommandHandler(ids::ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    frame->SetCommandHandler(ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
+}
+
+void CScopeApp::OnAppAbout() {
+    CAboutDlg about(MainFrame());
+    about.exec();
 }
 
 void CScopeApp::OnFileNew() {

@@ -50,6 +50,8 @@ class CScopeApp {
     CMainFrame* MainFrame() const { return m_template ? m_template->Frame() : nullptr; }
     CScopeView* View() const { return m_template ? m_template->View() : nullptr; }
 
+    // Command 57664: the About box, modal.
+    void OnAppAbout();
     // Ctrl+N: re-initialises the one document; no field changes.
     void OnFileNew();
     // Ctrl+O: any file is accepted and nothing is read from it.
