@@ -1,5 +1,7 @@
 #include "acquisition/port_access.h"
 
+#include "acquisition/port.h"
+
 #include <cerrno>
 #include <gtest/gtest.h>
 
@@ -56,4 +58,15 @@ TEST(PortSourceName, SaysWhichSourceIsLive) {
     EXPECT_EQ(PortSourceName(PortSource::kLpt1), "LPT1 (0x378)");
     EXPECT_EQ(PortSourceName(PortSource::kSimulatedConverter),
               "simulated converter (1 kHz calibrator)");
+}
+
+TEST(GrantPortAccess, InstallsTheChosenSourceOnce) {
+    platform::PortBackend* previous = GetPortBackend();
+    const PortAccessReport& report = GrantPortAccess();
+    platform::PortBackend* installed = GetPortBackend();
+    EXPECT_NE(installed, nullptr);
+    EXPECT_EQ(report.source == PortSource::kLpt1, report.error == 0);
+    EXPECT_EQ(&GrantPortAccess(), &report); // asked once: the same report and backend
+    EXPECT_EQ(GetPortBackend(), installed);
+    SetPortBackend(previous);
 }
