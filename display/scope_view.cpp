@@ -93,9 +93,15 @@ AnnotationSettings CScopeView::LoadAnnotationSettings() const {
 
 void CScopeView::OnDraw(CDC* pDC) {
     CScopeDoc* doc = m_pDoc;
+    // The fields the capture thread also reads, each loaded once for the paint.
+    const AnnotationSettings settings = LoadAnnotationSettings();
+    const TriggerSettings trigger{settings.triggerMode, doc->m_nTriggerSlope.load(),
+                                  settings.triggerLevel, settings.yCorrection};
+    const uint32_t sampleCount = doc->m_nSampleCount.load();
+
     // 1. The scroll extent, only when the time base or the length changed.
     if (doc->m_bScrollSizeDirty) {
-        doc->m_nScrollWidth = ComputeScrollWidth(doc->m_fTimeBase, doc->m_nSampleCount.load());
+        doc->m_nScrollWidth = ComputeScrollWidth(settings.timeBase, sampleCount);
         SetScrollSizes(CSize{static_cast<int>(doc->m_nScrollWidth), kScrollHeight});
         doc->m_bScrollSizeDirty = 0;
     }
@@ -103,7 +109,6 @@ void CScopeView::OnDraw(CDC* pDC) {
     COffscreenDC dc(pDC);
     // 3. The client size: every line sits relative to the bottom edge.
     const ClientArea client{viewport()->width(), viewport()->height()};
-    const AnnotationSettings settings = LoadAnnotationSettings();
     // 4. Pens, made afresh for every paint.
     CPen triggerPen(PS_DOT, 0, Rgb(255, 150, 100));
     CPen boxPen(PS_SOLID, 0, Rgb(120, 200, 150));
@@ -126,7 +131,8 @@ void CScopeView::OnDraw(CDC* pDC) {
     // 11. The trace, in the surface's own pen.
     if (doc->m_bShowTrace) {
         dc.SelectObject(initialPen);
-        DrawSweep(dc, client.height);
+        const TraceGeometry geometry{client.height, settings.timeBase, settings.yCorrection};
+        DrawSweep(dc, trigger, sampleCount, geometry);
     }
     // 12. Everything selected goes back before the objects go.
     dc.SelectObject(initialFont);
@@ -134,21 +140,14 @@ void CScopeView::OnDraw(CDC* pDC) {
     // 13. The surface copies the picture to the target as it goes.
 }
 
-void CScopeView::DrawSweep(CDC& dc, int clientHeight) {
-    CScopeDoc* doc = m_pDoc;
-    TriggerSettings trigger;
-    trigger.mode = doc->m_nTriggerMode.load();
-    trigger.slope = doc->m_nTriggerSlope.load();
-    trigger.level = doc->m_nTriggerLevel.load();
-    trigger.yCorrection = doc->m_fYCorrection.load();
-    const uint32_t count = doc->m_nSampleCount.load();
-    const TraceGeometry geometry{clientHeight, doc->m_fTimeBase, trigger.yCorrection};
-
-    // Only a completed sweep is drawn: the capture thread publishes under this lock.
-    const auto samples = doc->m_Samples.Lock();
+void CScopeView::DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sampleCount,
+                           const TraceGeometry& geometry) {
+    // Only a completed sweep is drawn: the capture thread publishes under this
+    // lock, which is held just for the alignment and the trace.
+    const auto samples = m_pDoc->m_Samples.Lock();
     const std::span<const uint8_t> buffer(samples.data(), SampleBuffer::kCapacity);
-    const uint32_t start = FindTriggerStart(buffer, count, trigger);
-    const uint32_t end = TraceEnd(start, count, geometry.timeBase);
+    const uint32_t start = FindTriggerStart(buffer, sampleCount, trigger);
+    const uint32_t end = TraceEnd(start, sampleCount, geometry.timeBase);
     DrawTrace(dc, buffer, start, end, geometry);
     dc.Flush();
 }

@@ -7,6 +7,7 @@
 #include "display/geometry.h"
 
 #include <QAbstractScrollArea>
+#include <cstdint>
 #include <functional>
 
 // Key-state flags of a mouse message, with the values the toolkit of origin uses.
@@ -23,6 +24,8 @@ enum : unsigned {
 class CDC;
 class CScopeDoc;
 struct AnnotationSettings;
+struct TriggerSettings;
+struct TraceGeometry;
 
 class CScopeView : public QAbstractScrollArea, public CDocumentView {
   public:
@@ -83,7 +86,8 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
 
   private:
     AnnotationSettings LoadAnnotationSettings() const;
-    void DrawSweep(CDC& dc, int clientHeight);
+    void DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sampleCount,
+                   const TraceGeometry& geometry);
     void UpdateScrollBars();
     CPoint ToLogical(CPoint client) const;
     void DragTo(CPoint p, int clientHeight);
