@@ -9,6 +9,7 @@
 #include "frame/control_bar_values.h"
 #include "frame/main_frame.h"
 #include "platform/message_box.h"
+#include "platform/priority.h"
 #include "platform/recording_port.h"
 
 #include <QDir>
@@ -66,6 +67,9 @@ class FrameFixture : public ::testing::Test {
     QString Text(int id) const { return m_frame->ControlBar()->Text(id); }
     QString ConfigPath() const { return m_dir.filePath(QStringLiteral("zephtora.cfg")); }
 
+    // Sweeps raise priorities; in tests that only gets recorded, never granted.
+    platform::RecordingPriorityControl m_priorities;
+    platform::ScopedPriorityControl m_scopedPriorities{m_priorities};
     QTemporaryDir m_dir;
     platform::RecordingPort m_port;
     std::vector<ShownBox> m_boxes;

@@ -4,6 +4,7 @@
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
 #include "platform/message_box.h"
+#include "platform/priority.h"
 #include "platform/recording_port.h"
 #include "resources/ids.h"
 #include "shell/scope_app.h"
@@ -53,6 +54,9 @@ class ScopeAppTest : public ::testing::Test {
 
     void Trigger(int id) { m_app->MainFrame()->Action(id)->trigger(); }
 
+    // Sweeps raise priorities; in tests that only gets recorded, never granted.
+    platform::RecordingPriorityControl m_priorities;
+    platform::ScopedPriorityControl m_scopedPriorities{m_priorities};
     QTemporaryDir m_dir;
     platform::RecordingPort m_port;
     std::unique_ptr<CScopeApp> m_app;
