@@ -19,7 +19,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QToolBar>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace {

@@ -47,6 +47,9 @@ void CMainFrame::RunStartup() {
     StartupDemo();
     StartupCaptureAndTimer();
     UpdateCommandUI();
+    // The view takes the keys, so the arrow accelerators page it from the start.
+    if (centralWidget())
+        centralWidget()->setFocus();
 }
 
 void CMainFrame::StartupPortAccess() {
