@@ -42,6 +42,40 @@ constexpr DialogTemplate kSpeedNoticeTemplate = {
     IDD_SPEED, "Measure speed PC", 186, 69, "MS Sans Serif", 12, kSpeedNotice,
 };
 
+constexpr DialogControl kPortTest[] = {
+    {IDOK, ControlKind::DefPushButton, "OK", 163, 210, 50, 14, 0},
+    {IDC_STATIC, ControlKind::StaticLeft,
+     "This is a test which determines if your LPT1 port is a bidirectional one.", 7, 7, 219, 8, 0},
+    {IDC_PORT_MESSAGE, ControlKind::StaticLeft, "Message", 7, 17, 375, 8, 0},
+    {IDC_STATIC, ControlKind::StaticLeft, "See if read value is changing.", 7, 28, 94, 8, 0},
+    {IDC_PORT_PICTURE, ControlKind::Picture, "", 130, 41, 0, 0, 0},
+    {IDC_PORT_VALUE_LABEL, ControlKind::StaticRight, "Read value:", 9, 137, 159, 24, 0},
+    {IDC_PORT_VALUE, ControlKind::Edit, "", 175, 132, 68, 32, kReadOnly | kStaticEdge},
+    {IDC_PORT_DOT, ControlKind::StaticLeft, ".", 245, 132, 32, 32, 0},
+    {IDC_PORT_CONGRATULATION, ControlKind::StaticRight, "", 7, 173, 375, 10, 0},
+};
+
+constexpr DialogTemplate kPortTestTemplate = {
+    IDD_PORT_TEST, "LPT1 test", 389, 231, "MS Sans Serif", 8, kPortTest,
+};
+
+constexpr DialogControl kAdcTest[] = {
+    {IDOK, ControlKind::DefPushButton, "OK", 202, 159, 50, 14, 0},
+    {IDCANCEL, ControlKind::PushButton, "Cancel", 79, 159, 50, 14, 0},
+    {IDC_STATIC, ControlKind::StaticCenter, "Input Voltage", 134, 19, 43, 9, 0},
+    {IDC_ADC_VOLTAGE, ControlKind::Edit, "", 120, 30, 75, 29, kReadOnly | kBorder | kDigits},
+    {IDC_ADC_UNIT, ControlKind::StaticLeft, "V", 196, 30, 22, 29, kCenterVertically},
+    {IDC_STATIC, ControlKind::StaticCenter,
+     "Number of waiting cycles for reading from A/D Converter", 58, 90, 178, 10, 0},
+    {IDC_ADC_WAIT_SLIDER, ControlKind::Trackbar, "Slider1", 20, 102, 263, 24, kNoTicks},
+    {IDC_ADC_WAIT_TEXT, ControlKind::Edit, "", 287, 104, 13, 11,
+     kReadOnly | kBorder | kAutoHScroll},
+};
+
+constexpr DialogTemplate kAdcTestTemplate = {
+    IDD_ADC_TEST, "Test A/D converter", 329, 198, "MS Sans Serif", 8, kAdcTest,
+};
+
 constexpr unsigned kLink = kNotify | kStaticEdge;
 
 constexpr DialogControl kAboutBox[] = {
@@ -68,6 +102,12 @@ constexpr DialogTemplate kAboutBoxTemplate = {
 
 } // namespace
 
+const DialogTemplate& PortTestTemplate() {
+    return kPortTestTemplate;
+}
+const DialogTemplate& AdcTestTemplate() {
+    return kAdcTestTemplate;
+}
 const DialogTemplate& AboutBoxTemplate() {
     return kAboutBoxTemplate;
 }

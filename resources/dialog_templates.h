@@ -55,6 +55,10 @@ const DialogTemplate& ControlBarTemplate();
 // Template 141: the notice shown while the sampling speed is measured.
 const DialogTemplate& SpeedNoticeTemplate();
 
+// Template 136: the bidirectional port test ("LPT1 test").
+const DialogTemplate& PortTestTemplate();
+// Template 140: the A/D converter test.
+const DialogTemplate& AdcTestTemplate();
 // Template 100: the About box, and the addresses its links open.
 const DialogTemplate& AboutBoxTemplate();
 inline constexpr const char* kHomePageUrl = "http://www.zephtora.example.org";

@@ -64,3 +64,31 @@ TEST(ControlBar, LabelsKeepTheirWholeTextInsideTheirBox) {
 }
 
 } // namespace
+
+namespace {
+
+class TemplateTest : public ::testing::TestWithParam<const res::DialogTemplate*> {};
+
+TEST_P(TemplateTest, EveryControlIsBuiltInsideTheDialog) {
+    const res::DialogTemplate& dialog = *GetParam();
+    QWidget parent;
+    const QHash<int, QWidget*> controls = BuildDialogControls(&parent, dialog);
+    const QRect area(QPoint(0, 0), DialogSizeInPixels(dialog));
+    int built = 0;
+    for (const res::DialogControl& control : dialog.controls) {
+        if (control.id > 0) {
+            ASSERT_TRUE(controls.contains(control.id)) << dialog.id << "/" << control.id;
+            EXPECT_TRUE(area.contains(controls.value(control.id)->geometry().topLeft()))
+                << dialog.id << "/" << control.id;
+        }
+        ++built;
+    }
+    EXPECT_EQ(parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), built);
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, TemplateTest,
+                         ::testing::Values(&res::ControlBarTemplate(), &res::SpeedNoticeTemplate(),
+                                           &res::PortTestTemplate(), &res::AdcTestTemplate(),
+                                           &res::AboutBoxTemplate()));
+
+} // namespace
