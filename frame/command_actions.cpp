@@ -104,6 +104,7 @@ void CommandActions::BuildToolBar(QMainWindow* window) {
         }
         QAction* action = ActionFor(slot.id, window);
         action->setIcon(ToolbarIcon(slot.id));
+        action->setIconVisibleInMenu(false); // the pictures belong to the toolbar
         if (action->text().isEmpty())
             action->setText(QString::fromUtf8(res::ToolTipText(slot.id)));
         if (slot.checkGroup != 0) {
