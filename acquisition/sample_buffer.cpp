@@ -7,7 +7,7 @@ SampleBuffer::SampleBuffer()
       m_back(std::make_unique<uint8_t[]>(kCapacity)) {}
 
 SampleBuffer::Guard SampleBuffer::Lock() {
-    return Guard(m_mutex, m_front.get());
+    return Guard(m_mutex, m_front);
 }
 
 void SampleBuffer::Publish() {

@@ -10,7 +10,7 @@
 #include <mutex>
 
 class SampleBuffer {
-public:
+  public:
     static constexpr std::size_t kCapacity = 10'000'000;
 
     SampleBuffer();
@@ -20,13 +20,16 @@ public:
     // The published sweep, locked for as long as the guard lives. The
     // user-interface thread reads it to paint and writes it for the demo signal.
     class Guard {
-    public:
+      public:
         uint8_t* data() const { return m_data; }
         uint8_t& operator[](std::size_t i) const { return m_data[i]; }
 
-    private:
+      private:
         friend class SampleBuffer;
-        Guard(std::mutex& mutex, uint8_t* data) : m_lock(mutex), m_data(data) {}
+        // The lock is taken before the published pointer is read: a swap
+        // between the two would hand out the buffer being captured into.
+        Guard(std::mutex& mutex, const std::unique_ptr<uint8_t[]>& front)
+            : m_lock(mutex), m_data(front.get()) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
     };
@@ -37,7 +40,7 @@ public:
     // Capture thread only: the finished sweep becomes the published one.
     void Publish();
 
-private:
+  private:
     std::mutex m_mutex;
     std::unique_ptr<uint8_t[]> m_front;
     std::unique_ptr<uint8_t[]> m_back;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -37,19 +38,27 @@ class VirtualBusClock final : public BusClock {
 
 class RealTimeBusClock final : public BusClock {
   public:
-    RealTimeBusClock();
-    // Never earlier than the real time, nor less than a cycle after the last
-    // access; sleeps when the accesses have run ahead of real time.
+    // Where real time comes from: nanoseconds since some start, and a sleep.
+    struct TimeSource {
+        std::function<int64_t()> nowNs;
+        std::function<void(int64_t)> sleepNs;
+    };
+    RealTimeBusClock(); // the monotonic clock
+    explicit RealTimeBusClock(TimeSource source);
+    // One cycle after the last access, and never earlier than the real time
+    // less kMaxLagNs; sleeps when the accesses have run ahead of real time.
     int64_t Access() override;
     int64_t Elapsed() const override { return m_nNextNs.load(std::memory_order_relaxed); }
 
     // How far the accesses may run ahead before the clock sleeps: short enough
     // for an even picture, long enough to sleep rather than spin.
     static constexpr int64_t kMaxLeadNs = 500'000;
+    // How far behind real time the accesses may fall and still catch up: more
+    // than a sleep's late wake-up, less than the idle gap between two sweeps.
+    static constexpr int64_t kMaxLagNs = 2'000'000;
 
   private:
-    int64_t RealNs() const;
-    std::chrono::steady_clock::time_point m_start;
+    TimeSource m_time;
     std::atomic<int64_t> m_nNextNs{0};
 };
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace platform;
 
@@ -132,4 +133,48 @@ TEST(RealTimeBusClock, AccessesAreNotFasterThanOneBusCyclePerAccess) {
                             .count();
     EXPECT_GE(clock.Elapsed(), 2000 * kBusCycleNs);
     EXPECT_GE(realNs, clock.Elapsed() - RealTimeBusClock::kMaxLeadNs - kBusCycleNs);
+}
+
+// A fake real time: each reading moves it on by `stepNs`; sleeps are recorded
+// and overshoot by `oversleepNs`, as a busy machine's do.
+struct FakeRealTime {
+    int64_t nowNs = 0;
+    int64_t stepNs = 0;
+    int64_t oversleepNs = 0;
+    std::vector<int64_t> sleeps;
+
+    RealTimeBusClock::TimeSource Source() {
+        return {[this] { return nowNs += stepNs; },
+                [this](int64_t ns) {
+                    sleeps.push_back(ns);
+                    nowNs += ns + oversleepNs;
+                }};
+    }
+};
+
+TEST(RealTimeBusClock, LateWakeUpsAreCaughtUpSoLongRunsKeepOneCyclePerAccess) {
+    FakeRealTime time;
+    time.stepNs = 100;
+    time.oversleepNs = 300'000;
+    RealTimeBusClock clock(time.Source());
+    constexpr int kAccesses = 100'000;
+    for (int i = 0; i < kAccesses; ++i)
+        clock.Access();
+    EXPECT_FALSE(time.sleeps.empty());
+    // The signal's time advances exactly one cycle per access...
+    EXPECT_EQ(clock.Elapsed(), kAccesses * kBusCycleNs);
+    // ...and real time agrees with it to within one sleep's overshoot and lead.
+    EXPECT_NEAR(static_cast<double>(time.nowNs), static_cast<double>(clock.Elapsed()),
+                time.oversleepNs + RealTimeBusClock::kMaxLeadNs);
+}
+
+TEST(RealTimeBusClock, AnIdlePortStartsAgainFromNow) {
+    FakeRealTime time;
+    RealTimeBusClock clock(time.Source());
+    clock.Access();
+    time.nowNs += 40'000'000; // 40 ms between two sweeps
+    const int64_t at = clock.Access();
+    EXPECT_EQ(at, 40'000'000);
+    time.nowNs += RealTimeBusClock::kMaxLagNs / 2; // a short preemption is caught up
+    EXPECT_EQ(clock.Access(), at + kBusCycleNs);
 }
