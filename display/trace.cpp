@@ -40,7 +40,8 @@ uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
     const uint32_t n =
         std::min<uint64_t>(sampleCount, static_cast<uint64_t>(buffer.size() - kLookAhead));
     const uint8_t* s = buffer.data();
-    const float level = static_cast<float>(trigger.level) / trigger.yCorrection;
+    // In double precision, as the capture thread's search computes it.
+    const double level = static_cast<double>(trigger.level) / trigger.yCorrection;
     const bool rising = trigger.slope != 0;
     int prev = 10000; // stands for the missing sample before the first
     for (uint32_t a = 0; a < n; ++a) {
@@ -62,7 +63,10 @@ uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
 }
 
 uint32_t TraceEnd(uint32_t start, uint32_t sampleCount, float timeBase) {
-    if (start<sampleCount&& static_cast<float>(sampleCount - start) * timeBase> kMaxCoordinate) {
+    if (start >= sampleCount)
+        return sampleCount;
+    const float width = static_cast<float>(sampleCount - start) * timeBase;
+    if (width > kMaxCoordinate) {
         const auto span = static_cast<uint32_t>(std::floor(kMaxCoordinate / timeBase));
         return std::min(sampleCount, start + span);
     }
