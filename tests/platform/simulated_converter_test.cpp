@@ -2,7 +2,6 @@
 
 #include "platform/lpt1_registers.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -119,22 +118,6 @@ TEST(Calibrator, SquareWaveWithinRangeAndAckHighInTheFirstHalf) {
     }
 }
 
-TEST(RealTimeBusClock, AccessesAreNotFasterThanOneBusCyclePerAccess) {
-    RealTimeBusClock clock;
-    const auto start = std::chrono::steady_clock::now();
-    int64_t last = -kBusCycleNs;
-    for (int i = 0; i < 2000; ++i) {
-        const int64_t at = clock.Access();
-        ASSERT_GE(at - last, kBusCycleNs);
-        last = at;
-    }
-    const auto realNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
-    EXPECT_GE(clock.Elapsed(), 2000 * kBusCycleNs);
-    EXPECT_GE(realNs, clock.Elapsed() - RealTimeBusClock::kMaxLeadNs - kBusCycleNs);
-}
-
 // A fake real time: each reading moves it on by `stepNs`; sleeps are recorded
 // and overshoot by `oversleepNs`, as a busy machine's do.
 struct FakeRealTime {
@@ -177,4 +160,19 @@ TEST(RealTimeBusClock, AnIdlePortStartsAgainFromNow) {
     EXPECT_EQ(at, 40'000'000);
     time.nowNs += RealTimeBusClock::kMaxLagNs / 2; // a short preemption is caught up
     EXPECT_EQ(clock.Access(), at + kBusCycleNs);
+}
+
+TEST(RealTimeBusClock, AFastMachineIsHeldToOneBusCyclePerAccess) {
+    FakeRealTime time;
+    time.stepNs = 10; // each access costs far less than a bus cycle
+    RealTimeBusClock clock(time.Source());
+    int64_t last = -kBusCycleNs;
+    for (int i = 0; i < 20'000; ++i) {
+        const int64_t at = clock.Access();
+        ASSERT_GE(at - last, kBusCycleNs);
+        last = at;
+    }
+    EXPECT_EQ(clock.Elapsed(), 20'000 * kBusCycleNs);
+    // The accesses never run further ahead of real time than the allowed lead.
+    EXPECT_GE(time.nowNs, clock.Elapsed() - RealTimeBusClock::kMaxLeadNs - kBusCycleNs);
 }
