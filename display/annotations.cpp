@@ -23,13 +23,18 @@ constexpr int kBoxTextMarginY = 14;
 } // namespace
 
 double HeightVolts(int32_t height, float inputCorrection, float yCorrection) {
-    const int32_t fiveTimes = 5 * height; // formed as a 32-bit integer first
+    // Formed as a 32-bit integer first, wrapping as such: a height read from a
+    // damaged configuration file must not overflow.
+    const auto fiveTimes = static_cast<int32_t>(5u * static_cast<uint32_t>(height));
     return fiveTimes * static_cast<double>(inputCorrection) /
            (static_cast<double>(yCorrection) * 256);
 }
 
 int HeightToY(int32_t height, int clientHeight) {
-    return clientHeight - kBaselineOffset - height;
+    // Wraps like the 32-bit arithmetic it stands for instead of overflowing.
+    const uint32_t y =
+        static_cast<uint32_t>(clientHeight) - kBaselineOffset - static_cast<uint32_t>(height);
+    return static_cast<int>(y);
 }
 
 CRect LabelRect(const ClientArea& client, int32_t height) {

@@ -315,7 +315,7 @@ void CScopeView::DragTo(CPoint p, int clientHeight) {
 void CScopeView::HoverAt(CPoint p, int clientHeight) {
     const CScopeDoc* doc = m_pDoc;
     auto under = [&](int32_t height) {
-        const int y = clientHeight - kBaselineOffset - height;
+        const int y = HeightToY(height, clientHeight);
         return p.y - kHitTolerance < y && y < p.y + kHitTolerance;
     };
     // In this order; the first line hit is the one a drag moves. The flags of

@@ -144,7 +144,10 @@ void CMainFrame::SizeAndCentre() {
     const int cy = static_cast<uint16_t>(screen->size().height());
     const int w = std::min(cx, 1000);
     const int h = std::min(cy, 550);
-    resize(w, h);
+    // w x h is the outer size, title bar and borders included, where the
+    // window system has told them already.
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    resize(std::max(1, w - decorations.width()), std::max(1, h - decorations.height()));
     move(cx / 2 - w / 2, cy / 2 - h / 2);
 }
 

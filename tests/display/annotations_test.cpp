@@ -2,6 +2,7 @@
 #include "display/cdc.h"
 #include "display/recording_dc.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +54,16 @@ TEST(Labels, VoltsFollowTheInputAndYCorrections) {
     // 5 * 256 * 2.0 / (2.0 * 256) = 5 V
     EXPECT_DOUBLE_EQ(HeightVolts(256, 2.0f, 2.0f), 5.0);
     EXPECT_DOUBLE_EQ(HeightVolts(-128, 1.0f, 1.0f), -2.5);
+}
+
+TEST(Labels, HeightsFromADamagedFileWrapInsteadOfOverflowing) {
+    // 5 * (2^31 - 1) wraps to 2^31 - 5 in 32 bits.
+    EXPECT_DOUBLE_EQ(HeightVolts(INT32_MAX, 1.0f, 1.0f), 2147483643.0 / 256);
+    EXPECT_EQ(HeightToY(INT32_MIN, 500), static_cast<int>(490u + 0x80000000u));
+    AnnotationSettings s;
+    s.cursor1 = INT32_MAX;
+    s.cursor3 = INT32_MIN;
+    EXPECT_EQ(LabelCalls(s).size(), 4u);
 }
 
 TEST(Lines, SpanTheScrollWidthInTheirPens) {

@@ -130,8 +130,10 @@ TEST_F(StartupTest, FrameIsSizedAndCentredOnTheScreen) {
     const QSize screen = m_frame->screen()->size();
     const int w = std::min(screen.width(), 1000);
     const int h = std::min(screen.height(), 550);
-    EXPECT_EQ(m_frame->size(), QSize(w, h));
-    EXPECT_EQ(m_frame->pos(), QPoint(screen.width() / 2 - w / 2, screen.height() / 2 - h / 2));
+    // The outer size, borders included, like the window system's own move.
+    EXPECT_EQ(m_frame->frameGeometry().size(), QSize(w, h));
+    EXPECT_EQ(m_frame->frameGeometry().topLeft(),
+              QPoint(screen.width() / 2 - w / 2, screen.height() / 2 - h / 2));
 }
 
 struct SourceCase {
