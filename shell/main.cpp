@@ -1,17 +1,61 @@
-// The executable: the application object on the framework's message loop.
+// The executable: the command line, then the application object on the
+// framework's message loop, or a run without a window that ends by itself.
 
 #include "frame/qt_message_box.h"
 #include "frame/speed_dlg.h"
+#include "shell/batch_run.h"
+#include "shell/command_line.h"
 #include "shell/scope_app.h"
 
 #include <QApplication>
+#include <cstdio>
+
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+int Print(std::FILE* stream, const QString& text) {
+    QByteArray bytes = text.toLocal8Bit();
+    if (!bytes.endsWith('\n'))
+        bytes += '\n';
+    std::fputs(bytes.constData(), stream);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    const CommandLineParse parsed = ParseCommandLine(ArgumentsOf(argc, argv));
+    if (parsed.bExitNow) {
+        Print(parsed.exitStatus == kExitOk ? stdout : stderr, parsed.text);
+        return parsed.exitStatus;
+    }
+    const CommandLineOptions& options = parsed.options;
+    const bool batch = options.IsBatchRun();
+    if (batch) {
+        // A run from a script or a remote shell: nothing may wait for a click,
+        // so boxes keep the default handler, which writes to standard error.
+        UseOffscreenPlatformWhenNoDisplay();
+    } else if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        Print(stderr, NoDisplayMessage());
+        return kExitFailure;
+    }
+
     QApplication application(argc, argv);
-    InstallQtMessageBoxHandler();
+    QApplication::setApplicationVersion(QStringLiteral(ZT_VERSION));
+    if (!batch)
+        InstallQtMessageBoxHandler();
     InstallSpeedNotice();
     CScopeApp theApp;
+    theApp.SetCommandLine(options);
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))
-        return 0;
+        return batch ? kExitFailure : kExitOk;
+    if (batch)
+        return RunBatch(theApp, options);
     return QApplication::exec();
 }

@@ -5,6 +5,7 @@
 // framework's file commands and Print Setup.
 
 #include "frame/main_frame.h"
+#include "shell/command_line.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,10 @@ class CScopeApp {
     CScopeApp(const CScopeApp&) = delete;
     CScopeApp& operator=(const CScopeApp&) = delete;
 
+    // The options the program was started with; set before InitInstance.
+    void SetCommandLine(const CommandLineOptions& options) { m_commandLine = options; }
+    const CommandLineOptions& CommandLine() const { return m_commandLine; }
+
     // Runs the start-up; false ends the program.
     bool InitInstance(const QStringList& arguments = {});
 
@@ -69,6 +74,7 @@ class CScopeApp {
   private:
     void BindCommands();
 
+    CommandLineOptions m_commandLine;
     std::unique_ptr<CSingleDocTemplate> m_template;
     std::unique_ptr<QPrinter> m_printer;
 };

@@ -1,0 +1,26 @@
+#pragma once
+// A run without a window: after the normal start-up, the outputs the command
+// line asks for, in a fixed order (the sweep first, then the files and the
+// measurements taken from it, then the print), and an exit status.
+
+#include "shell/command_line.h"
+
+#include <QString>
+
+class CScopeApp;
+
+struct BatchOutcome {
+    int status = kExitOk;
+    QString error; // one line naming the cause, when status is not kExitOk
+};
+
+// Runs every output asked for; returns the program's exit status: 0 only when
+// every output was written. Failures are reported on standard error.
+int RunBatch(CScopeApp& app, const CommandLineOptions& options);
+
+// The steps, one per output. Each reports its own failure in its outcome.
+BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options);
+BatchOutcome BatchExportCsv(CScopeApp& app, const CommandLineOptions& options);
+BatchOutcome BatchExportPng(CScopeApp& app, const CommandLineOptions& options);
+BatchOutcome BatchMeasure(CScopeApp& app, const CommandLineOptions& options);
+BatchOutcome BatchPrint(CScopeApp& app, const CommandLineOptions& options);

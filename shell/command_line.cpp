@@ -1,0 +1,158 @@
+#include "shell/command_line.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kProgram = "zephtora";
+
+struct Options {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Shows this help and exits.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Shows the program's version and exits.")};
+    QCommandLineOption print{QStringLiteral("print"),
+                             QStringLiteral("Prints the picture on the default printer, then "
+                                            "exits.")};
+    QCommandLineOption printTo{QStringLiteral("print-to"),
+                               QStringLiteral("Prints the picture into the PDF file <file>, then "
+                                              "exits."),
+                               QStringLiteral("file")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("Uses the parallel port <port>: a device such as "
+                                           "/dev/parport0, or an I/O base such as 0x378."),
+                            QStringLiteral("port")};
+    QCommandLineOption simulate{QStringLiteral("simulate"),
+                                QStringLiteral("Uses the simulated converter (1 kHz calibrator).")};
+    QCommandLineOption oneRecord{QStringLiteral("one-record"),
+                                 QStringLiteral("Takes one sweep with the saved settings, writes "
+                                                "the outputs asked for, then exits.")};
+    QCommandLineOption exportCsv{QStringLiteral("export-csv"),
+                                 QStringLiteral("Writes the sweep to <file> as CSV, then exits."),
+                                 QStringLiteral("file")};
+    QCommandLineOption exportPng{QStringLiteral("export-png"),
+                                 QStringLiteral("Writes the picture to <file> as PNG, then exits."),
+                                 QStringLiteral("file")};
+    QCommandLineOption measure{QStringLiteral("measure"),
+                               QStringLiteral("Prints the sweep's measurements, then exits.")};
+    QCommandLineOption timeout{QStringLiteral("timeout"),
+                               QStringLiteral("Waits at most <seconds> for the sweep of "
+                                              "--one-record (default 10)."),
+                               QStringLiteral("seconds"), QStringLiteral("10")};
+
+    void AddTo(QCommandLineParser& parser) const {
+        parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
+                           exportPng, measure, timeout});
+    }
+};
+
+CommandLineParse Fail(const QString& text) {
+    CommandLineParse result;
+    result.bExitNow = true;
+    result.exitStatus = kExitUsage;
+    result.text = QStringLiteral("%1: %2").arg(QString::fromUtf8(kProgram), text);
+    return result;
+}
+
+CommandLineParse Finish(const QString& text) {
+    CommandLineParse result;
+    result.bExitNow = true;
+    result.exitStatus = kExitOk;
+    result.text = text;
+    return result;
+}
+
+QString VersionText() {
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral(ZT_VERSION);
+    return QStringLiteral("%1 %2\n").arg(QString::fromUtf8(kProgram), version);
+}
+
+// A file option given as an empty string would name no file at all.
+bool NamesAFile(const QCommandLineParser& parser, const QCommandLineOption& option) {
+    return !parser.isSet(option) || !parser.value(option).trimmed().isEmpty();
+}
+
+} // namespace
+
+bool CommandLineOptions::IsBatchRun() const {
+    return bPrint || !printTo.isEmpty() || bOneRecord || !exportCsv.isEmpty() ||
+           !exportPng.isEmpty() || bMeasure;
+}
+
+CommandLineParse ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Zephtora: a PC oscilloscope for an 8-bit converter on a parallel port."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const Options o;
+    o.AddTo(parser);
+    // A file name on the command line opens the one document, which reads
+    // nothing from any file; it is accepted and ignored.
+    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Ignored."),
+                                 QStringLiteral("[file]"));
+
+    QStringList line = arguments;
+    if (line.isEmpty())
+        line << QString::fromUtf8(kProgram);
+    if (!parser.parse(line))
+        return Fail(parser.errorText());
+    if (parser.isSet(o.help)) {
+        // Before the application object exists the parser cannot name the program.
+        QString help = parser.helpText();
+        help.replace(QStringLiteral("<executable_name>"), QString::fromUtf8(kProgram));
+        return Finish(help);
+    }
+    if (parser.isSet(o.version))
+        return Finish(VersionText());
+
+    for (const QCommandLineOption* option : {&o.printTo, &o.exportCsv, &o.exportPng, &o.port}) {
+        if (!NamesAFile(parser, *option))
+            return Fail(QStringLiteral("--%1 needs a value.").arg(option->names().constLast()));
+    }
+    if (parser.isSet(o.port) && parser.isSet(o.simulate))
+        return Fail(
+            QStringLiteral("--port and --simulate choose two different sources; give one."));
+
+    CommandLineParse result;
+    CommandLineOptions& options = result.options;
+    options.bPrint = parser.isSet(o.print);
+    options.printTo = parser.value(o.printTo);
+    options.port = parser.value(o.port);
+    options.bSimulate = parser.isSet(o.simulate);
+    options.bOneRecord = parser.isSet(o.oneRecord);
+    options.exportCsv = parser.value(o.exportCsv);
+    options.exportPng = parser.value(o.exportPng);
+    options.bMeasure = parser.isSet(o.measure);
+
+    bool ok = false;
+    const double seconds = parser.value(o.timeout).toDouble(&ok);
+    if (!ok || !(seconds > 0.0) || seconds > 86400.0)
+        return Fail(QStringLiteral("--timeout wants a number of seconds above 0 (at most 86400), "
+                                   "not \"%1\".")
+                        .arg(parser.value(o.timeout)));
+    options.timeoutSeconds = seconds;
+    return result;
+}
+
+bool HasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+void UseOffscreenPlatformWhenNoDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((platform && *platform) || HasDisplay())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QString NoDisplayMessage() {
+    return QStringLiteral("%1: no display (DISPLAY and WAYLAND_DISPLAY are not set); start it on "
+                          "a desktop, or see --help for runs without a window.")
+        .arg(QString::fromUtf8(kProgram));
+}

@@ -1,0 +1,137 @@
+#include "shell/batch_run.h"
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CommandLineParse Parse(QStringList arguments) {
+    arguments.prepend(QStringLiteral("zephtora"));
+    return ParseCommandLine(arguments);
+}
+
+TEST(CommandLine, NoArgumentsOpensTheWindow) {
+    const CommandLineParse parsed = Parse({});
+    EXPECT_FALSE(parsed.bExitNow);
+    EXPECT_FALSE(parsed.options.IsBatchRun());
+    EXPECT_DOUBLE_EQ(parsed.options.timeoutSeconds, 10.0);
+}
+
+TEST(CommandLine, ADocumentNameIsAcceptedAndStartsTheWindow) {
+    const CommandLineParse parsed = Parse({QStringLiteral("some.file")});
+    EXPECT_FALSE(parsed.bExitNow);
+    EXPECT_FALSE(parsed.options.IsBatchRun());
+}
+
+TEST(CommandLine, OptionsReachTheirFields) {
+    const CommandLineParse parsed =
+        Parse({"--print-to", "out.pdf", "--one-record", "--export-csv", "s.csv", "--export-png",
+               "p.png", "--measure", "--timeout", "2.5", "--port", "/dev/parport1"});
+    ASSERT_FALSE(parsed.bExitNow) << parsed.text.toStdString();
+    const CommandLineOptions& o = parsed.options;
+    EXPECT_EQ(o.printTo, "out.pdf");
+    EXPECT_TRUE(o.bOneRecord);
+    EXPECT_EQ(o.exportCsv, "s.csv");
+    EXPECT_EQ(o.exportPng, "p.png");
+    EXPECT_TRUE(o.bMeasure);
+    EXPECT_DOUBLE_EQ(o.timeoutSeconds, 2.5);
+    EXPECT_EQ(o.port, "/dev/parport1");
+    EXPECT_FALSE(o.bSimulate);
+    EXPECT_FALSE(o.bPrint);
+}
+
+struct BatchCase {
+    QStringList arguments;
+    bool batch;
+};
+
+TEST(CommandLine, OnlyOutputOptionsMakeARunWithoutAWindow) {
+    const BatchCase cases[] = {
+        {{"--print"}, true},
+        {{"--print-to", "x.pdf"}, true},
+        {{"--one-record"}, true},
+        {{"--export-csv", "x.csv"}, true},
+        {{"--export-png", "x.png"}, true},
+        {{"--measure"}, true},
+        {{"--simulate"}, false},
+        {{"--port", "0xdc00"}, false},
+    };
+    for (const BatchCase& c : cases) {
+        const CommandLineParse parsed = Parse(c.arguments);
+        ASSERT_FALSE(parsed.bExitNow) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.options.IsBatchRun(), c.batch) << c.arguments.join(' ').toStdString();
+    }
+}
+
+struct RefusalCase {
+    QStringList arguments;
+    const char* named; // what the one line must name
+};
+
+TEST(CommandLine, ABadCommandLineEndsWithOneLineNamingTheCause) {
+    const RefusalCase cases[] = {
+        {{"--frobnicate"}, "frobnicate"},
+        {{"--print-to"}, "print-to"},
+        {{"--print-to", ""}, "print-to"},
+        {{"--export-csv", "  "}, "export-csv"},
+        {{"--port", "0x378", "--simulate"}, "--simulate"},
+        {{"--timeout", "soon"}, "soon"},
+        {{"--timeout", "0"}, "--timeout"},
+        {{"--timeout", "-3"}, "--timeout"},
+        {{"--timeout", "nan"}, "--timeout"},
+    };
+    for (const RefusalCase& c : cases) {
+        const CommandLineParse parsed = Parse(c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(parsed.bExitNow) << what;
+        EXPECT_EQ(parsed.exitStatus, kExitUsage) << what;
+        EXPECT_TRUE(parsed.text.startsWith("zephtora: ")) << parsed.text.toStdString();
+        EXPECT_TRUE(parsed.text.contains(QString::fromUtf8(c.named))) << parsed.text.toStdString();
+        EXPECT_FALSE(parsed.text.trimmed().contains('\n')) << parsed.text.toStdString();
+    }
+}
+
+TEST(CommandLine, HelpListsTheOptionsAndVersionNamesTheProgram) {
+    const CommandLineParse help = Parse({"--help"});
+    EXPECT_TRUE(help.bExitNow);
+    EXPECT_EQ(help.exitStatus, kExitOk);
+    for (const char* option : {"--print", "--print-to", "--port", "--simulate", "--one-record",
+                               "--export-csv", "--export-png", "--measure", "--timeout"})
+        EXPECT_TRUE(help.text.contains(QString::fromUtf8(option))) << option;
+
+    const CommandLineParse version = Parse({"--version"});
+    EXPECT_TRUE(version.bExitNow);
+    EXPECT_EQ(version.exitStatus, kExitOk);
+    EXPECT_TRUE(version.text.startsWith("zephtora ")) << version.text.toStdString();
+}
+
+TEST(CommandLine, TheOffscreenPlatformIsChosenOnlyWithoutADisplay) {
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    EXPECT_FALSE(HasDisplay());
+    UseOffscreenPlatformWhenNoDisplay();
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
+
+    qunsetenv("QT_QPA_PLATFORM");
+    qputenv("DISPLAY", ":0");
+    EXPECT_TRUE(HasDisplay());
+    UseOffscreenPlatformWhenNoDisplay();
+    EXPECT_TRUE(qgetenv("QT_QPA_PLATFORM").isEmpty());
+
+    qputenv("DISPLAY", display);
+    qputenv("WAYLAND_DISPLAY", wayland);
+    qputenv("QT_QPA_PLATFORM", platform);
+    if (display.isEmpty())
+        qunsetenv("DISPLAY");
+    if (wayland.isEmpty())
+        qunsetenv("WAYLAND_DISPLAY");
+    if (platform.isEmpty())
+        qunsetenv("QT_QPA_PLATFORM");
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// The program as a user starts it from a shell: its command line and its
+// behaviour without a display.
+
+#include "program_runner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Program, HelpAndVersionPrintToStandardOutput) {
+    const ProgramRun help = RunProgram({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: zephtora ")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("--print-to"));
+    EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+
+    const ProgramRun version = RunProgram({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith("zephtora ")) << version.out.toStdString();
+}
+
+TEST(Program, AnUnknownOptionIsOneLineOnStandardErrorAndANonzeroStatus) {
+    const ProgramRun run = RunProgram({"--no-such-option"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("no-such-option")) << run.err.toStdString();
+}
+
+TEST(Program, APlainStartWithoutADisplaySaysSoAndEnds) {
+    const ProgramRun run = RunProgram({}, ProgramDisplay::kNone);
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(run.err.contains("no display")) << run.err.toStdString();
+}
+
+} // namespace
