@@ -47,6 +47,24 @@ class CFont {
     QString m_strFace;
 };
 
+// The mapping every surface uses: device = (logical - window origin) *
+// viewport extent / window extent + viewport origin. MM_TEXT keeps one
+// device unit per logical unit; MM_ISOTROPIC takes the smaller of the two
+// scales for both axes, so a logical unit is as wide as it is high.
+struct MapState {
+    int mode = MM_TEXT;
+    CSize windowExt{1, 1};
+    CSize viewportExt{1, 1};
+    CPoint windowOrg{};
+    CPoint viewportOrg{};
+
+    double ScaleX() const;
+    double ScaleY() const;
+    void LPtoDP(CRect& rect) const;
+    void DPtoLP(CRect& rect) const;
+    CPoint LPtoDP(CPoint point) const;
+};
+
 class CDC {
   public:
     CDC() = default;
@@ -75,16 +93,19 @@ class CDC {
     virtual int DrawText(const QString& text, const CRect& rect, unsigned format) = 0;
     virtual void FillSolidRect(const CRect& rect, QColor color) = 0;
 
-    virtual int GetMapMode() const = 0;
-    virtual int SetMapMode(int mode) = 0;
-    virtual CSize GetWindowExt() const = 0;
-    virtual CSize SetWindowExt(int cx, int cy) = 0;
-    virtual CSize GetViewportExt() const = 0;
-    virtual CSize SetViewportExt(int cx, int cy) = 0;
-    virtual CPoint SetWindowOrg(int x, int y) = 0;
-    virtual CPoint SetViewportOrg(int x, int y) = 0;
-    virtual void LPtoDP(CRect& rect) const = 0;
-    virtual void DPtoLP(CRect& rect) const = 0;
+    // The mapping from logical to device units. Its state lives here, once for
+    // every surface; a surface that draws learns of a change in MapChanged.
+    virtual int GetMapMode() const { return m_map.mode; }
+    virtual int SetMapMode(int mode);
+    virtual CSize GetWindowExt() const { return m_map.windowExt; }
+    virtual CSize SetWindowExt(int cx, int cy);
+    virtual CSize GetViewportExt() const { return m_map.viewportExt; }
+    virtual CSize SetViewportExt(int cx, int cy);
+    virtual CPoint SetWindowOrg(int x, int y);
+    virtual CPoint SetViewportOrg(int x, int y);
+    virtual void LPtoDP(CRect& rect) const { m_map.LPtoDP(rect); }
+    virtual void DPtoLP(CRect& rect) const { m_map.DPtoLP(rect); }
+    virtual CPoint LPtoDP(CPoint point) const { return m_map.LPtoDP(point); }
 
     // A memory surface of the given device size that can be copied here with BitBlt.
     virtual std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) = 0;
@@ -93,24 +114,23 @@ class CDC {
 
     // Ends any drawing held back for batching.
     virtual void Flush() {}
+
+    // A print job's pages, on a printing surface: false when the device
+    // refused the page or the job.
+    virtual bool StartPage() { return true; }
+    virtual bool EndPage() { return true; }
+    virtual bool EndDoc() { return true; }
+
+  protected:
+    // Called after every change of the mapping.
+    virtual void MapChanged() {}
+    const MapState& Map() const { return m_map; }
+
+  private:
+    MapState m_map;
 };
 
 // The stock objects every surface starts with: a black solid one-pixel pen and
 // the system font.
 CPen* StockBlackPen();
 CFont* StockSystemFont();
-
-// The one mapping both real and recording surfaces use: device = (logical -
-// window origin) * viewport extent / window extent + viewport origin.
-struct MapState {
-    int mode = MM_TEXT;
-    CSize windowExt{1, 1};
-    CSize viewportExt{1, 1};
-    CPoint windowOrg{};
-    CPoint viewportOrg{};
-
-    double ScaleX() const;
-    double ScaleY() const;
-    void LPtoDP(CRect& rect) const;
-    void DPtoLP(CRect& rect) const;
-};

@@ -35,6 +35,7 @@ class COffscreenDC : public CDC {
     CPoint SetViewportOrg(int x, int y) override { return Surface().SetViewportOrg(x, y); }
     void LPtoDP(CRect& rect) const override { Surface().LPtoDP(rect); }
     void DPtoLP(CRect& rect) const override { Surface().DPtoLP(rect); }
+    CPoint LPtoDP(CPoint point) const override { return Surface().LPtoDP(point); }
     std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) override {
         return Surface().CreateCompatibleDC(width, height);
     }

@@ -41,6 +41,13 @@ QFont MakeCellHeightFont(const CFont& font) {
 CPainterDC::CPainterDC(QPainter* painter, const QRect& deviceClip, bool printing)
     : m_pPainter(painter), m_rcDeviceClip(deviceClip), m_bPrinting(printing),
       m_pPen(StockBlackPen()), m_pFont(StockSystemFont()) {
+    if (m_pPainter->isActive())
+        m_pPainter->setRenderHint(QPainter::Antialiasing, false);
+    ApplyTransform();
+}
+
+void CPainterDC::PainterBegun(const QRect& deviceClip) {
+    m_rcDeviceClip = deviceClip;
     m_pPainter->setRenderHint(QPainter::Antialiasing, false);
     ApplyTransform();
 }
@@ -51,13 +58,15 @@ CPainterDC::~CPainterDC() {
 
 void CPainterDC::ApplyTransform() {
     Flush();
-    const double sx = m_map.ScaleX();
-    const double sy = m_map.ScaleY();
-    m_pPainter->setWorldTransform(QTransform(sx, 0, 0, sy,
-                                             m_map.viewportOrg.x - m_map.windowOrg.x * sx,
-                                             m_map.viewportOrg.y - m_map.windowOrg.y * sy));
+    const MapState& map = Map();
+    const double sx = map.ScaleX();
+    const double sy = map.ScaleY();
+    if (m_pPainter->isActive())
+        m_pPainter->setWorldTransform(QTransform(sx, 0, 0, sy,
+                                                 map.viewportOrg.x - map.windowOrg.x * sx,
+                                                 map.viewportOrg.y - map.windowOrg.y * sy));
     m_rcLogicalClip = CRect::FromQRect(m_rcDeviceClip);
-    m_map.DPtoLP(m_rcLogicalClip);
+    map.DPtoLP(m_rcLogicalClip);
 }
 
 CRect CPainterDC::GetClipBox() const {
@@ -174,41 +183,6 @@ void CPainterDC::FillSolidRect(const CRect& rect, QColor color) {
     Flush();
     SetBkColor(color);
     m_pPainter->fillRect(rect.ToQRect(), color);
-}
-
-int CPainterDC::SetMapMode(int mode) {
-    const int previous = m_map.mode;
-    m_map.mode = mode;
-    ApplyTransform();
-    return previous;
-}
-
-CSize CPainterDC::SetWindowExt(int cx, int cy) {
-    const CSize previous = m_map.windowExt;
-    m_map.windowExt = {cx, cy};
-    ApplyTransform();
-    return previous;
-}
-
-CSize CPainterDC::SetViewportExt(int cx, int cy) {
-    const CSize previous = m_map.viewportExt;
-    m_map.viewportExt = {cx, cy};
-    ApplyTransform();
-    return previous;
-}
-
-CPoint CPainterDC::SetWindowOrg(int x, int y) {
-    const CPoint previous = m_map.windowOrg;
-    m_map.windowOrg = {x, y};
-    ApplyTransform();
-    return previous;
-}
-
-CPoint CPainterDC::SetViewportOrg(int x, int y) {
-    const CPoint previous = m_map.viewportOrg;
-    m_map.viewportOrg = {x, y};
-    ApplyTransform();
-    return previous;
 }
 
 std::unique_ptr<CDC> CPainterDC::CreateCompatibleDC(int width, int height) {

@@ -34,17 +34,6 @@ class CPainterDC : public CDC {
     int DrawText(const QString& text, const CRect& rect, unsigned format) override;
     void FillSolidRect(const CRect& rect, QColor color) override;
 
-    int GetMapMode() const override { return m_map.mode; }
-    int SetMapMode(int mode) override;
-    CSize GetWindowExt() const override { return m_map.windowExt; }
-    CSize SetWindowExt(int cx, int cy) override;
-    CSize GetViewportExt() const override { return m_map.viewportExt; }
-    CSize SetViewportExt(int cx, int cy) override;
-    CPoint SetWindowOrg(int x, int y) override;
-    CPoint SetViewportOrg(int x, int y) override;
-    void LPtoDP(CRect& rect) const override { m_map.LPtoDP(rect); }
-    void DPtoLP(CRect& rect) const override { m_map.DPtoLP(rect); }
-
     std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) override;
     void BitBlt(int x, int y, int width, int height, CDC& src, int xSrc, int ySrc) override;
     void Flush() override;
@@ -54,7 +43,11 @@ class CPainterDC : public CDC {
 
   protected:
     QPainter* Painter() const { return m_pPainter; }
-    const MapState& Map() const { return m_map; }
+    void MapChanged() override { ApplyTransform(); }
+    // For a surface whose painter begins after construction (a printer's, at
+    // its first page): the part of the device that needs painting, and the
+    // painter's state set up again now that it is active.
+    void PainterBegun(const QRect& deviceClip);
     const CPen& Pen() const { return *m_pPen; }
     // Moves the current position, handing back the previous one.
     CPoint ExchangeCurrent(CPoint to) { return std::exchange(m_ptCurrent, to); }
@@ -70,7 +63,6 @@ class CPainterDC : public CDC {
     CRect m_rcLogicalClip;
     bool m_bPrinting;
     bool m_bBatching = true;
-    MapState m_map;
     CPoint m_ptCurrent;
     CPen* m_pPen;
     CFont* m_pFont;

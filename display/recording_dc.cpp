@@ -32,6 +32,7 @@ CPoint CRecordingDC::MoveTo(int x, int y) {
     DCCall& call = Record(DCCall::Op::MoveTo);
     call.x = x;
     call.y = y;
+    call.device = LPtoDP(CPoint{x, y});
     return {};
 }
 
@@ -39,6 +40,7 @@ bool CRecordingDC::LineTo(int x, int y) {
     DCCall& call = Record(DCCall::Op::LineTo);
     call.x = x;
     call.y = y;
+    call.device = LPtoDP(CPoint{x, y});
     return true;
 }
 
@@ -85,35 +87,35 @@ void CRecordingDC::FillSolidRect(const CRect& rect, QColor color) {
 
 int CRecordingDC::SetMapMode(int mode) {
     Record(DCCall::Op::SetMapMode).x = mode;
-    return std::exchange(m_map.mode, mode);
+    return CDC::SetMapMode(mode);
 }
 
 CSize CRecordingDC::SetWindowExt(int cx, int cy) {
     DCCall& call = Record(DCCall::Op::SetWindowExt);
     call.x = cx;
     call.y = cy;
-    return std::exchange(m_map.windowExt, CSize{cx, cy});
+    return CDC::SetWindowExt(cx, cy);
 }
 
 CSize CRecordingDC::SetViewportExt(int cx, int cy) {
     DCCall& call = Record(DCCall::Op::SetViewportExt);
     call.x = cx;
     call.y = cy;
-    return std::exchange(m_map.viewportExt, CSize{cx, cy});
+    return CDC::SetViewportExt(cx, cy);
 }
 
 CPoint CRecordingDC::SetWindowOrg(int x, int y) {
     DCCall& call = Record(DCCall::Op::SetWindowOrg);
     call.x = x;
     call.y = y;
-    return std::exchange(m_map.windowOrg, CPoint{x, y});
+    return CDC::SetWindowOrg(x, y);
 }
 
 CPoint CRecordingDC::SetViewportOrg(int x, int y) {
     DCCall& call = Record(DCCall::Op::SetViewportOrg);
     call.x = x;
     call.y = y;
-    return std::exchange(m_map.viewportOrg, CPoint{x, y});
+    return CDC::SetViewportOrg(x, y);
 }
 
 std::unique_ptr<CDC> CRecordingDC::CreateCompatibleDC(int width, int height) {
@@ -132,4 +134,19 @@ void CRecordingDC::BitBlt(int x, int y, int width, int height, CDC& /*src*/, int
     call.rect = {x, y, x + width, y + height};
     call.x = xSrc;
     call.y = ySrc;
+}
+
+bool CRecordingDC::StartPage() {
+    Record(DCCall::Op::StartPage);
+    return true;
+}
+
+bool CRecordingDC::EndPage() {
+    Record(DCCall::Op::EndPage);
+    return true;
+}
+
+bool CRecordingDC::EndDoc() {
+    Record(DCCall::Op::EndDoc);
+    return true;
 }

@@ -24,12 +24,16 @@ struct DCCall {
         SetViewportOrg,
         CreateCompatibleDC,
         BitBlt,
+        StartPage,
+        EndPage,
+        EndDoc,
     };
     Op op = Op::MoveTo;
     int surface = 0; // 0: the target; 1, 2, ...: memory surfaces made from it
     int x = 0;       // point, or the first pair of arguments
     int y = 0;
-    CRect rect{}; // DrawText, FillSolidRect, BitBlt (x, y, x + w, y + h)
+    CPoint device{}; // MoveTo, LineTo: the point in device units, by the mapping in force
+    CRect rect{};    // DrawText, FillSolidRect, BitBlt (x, y, x + w, y + h)
     unsigned format = 0;
     QString text;
     QColor color;     // the text colour in force, or the colour set or filled
@@ -54,7 +58,7 @@ class CRecordingDC : public CDC {
     bool IsPrinting() const override { return m_bPrinting; }
     CRect GetClipBox() const override {
         CRect clip = m_rcClip;
-        m_map.DPtoLP(clip);
+        DPtoLP(clip);
         return clip;
     }
     CPoint MoveTo(int x, int y) override;
@@ -66,18 +70,16 @@ class CRecordingDC : public CDC {
     QColor GetBkColor() const override { return m_bkColor; }
     int DrawText(const QString& text, const CRect& rect, unsigned format) override;
     void FillSolidRect(const CRect& rect, QColor color) override;
-    int GetMapMode() const override { return m_map.mode; }
     int SetMapMode(int mode) override;
-    CSize GetWindowExt() const override { return m_map.windowExt; }
     CSize SetWindowExt(int cx, int cy) override;
-    CSize GetViewportExt() const override { return m_map.viewportExt; }
     CSize SetViewportExt(int cx, int cy) override;
     CPoint SetWindowOrg(int x, int y) override;
     CPoint SetViewportOrg(int x, int y) override;
-    void LPtoDP(CRect& rect) const override { m_map.LPtoDP(rect); }
-    void DPtoLP(CRect& rect) const override { m_map.DPtoLP(rect); }
     std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) override;
     void BitBlt(int x, int y, int width, int height, CDC& src, int xSrc, int ySrc) override;
+    bool StartPage() override;
+    bool EndPage() override;
+    bool EndDoc() override;
 
   private:
     CRecordingDC(std::shared_ptr<std::vector<DCCall>> log, int surface, CRect clip);
@@ -88,7 +90,6 @@ class CRecordingDC : public CDC {
     int m_nSurface = 0;
     CRect m_rcClip; // device units
     bool m_bPrinting;
-    MapState m_map;
     CPen* m_pPen;
     CFont* m_pFont;
     QColor m_textColor = Qt::black;

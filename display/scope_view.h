@@ -23,6 +23,8 @@ enum : unsigned {
 
 class CDC;
 class CScopeDoc;
+class QPrinter;
+struct CPrintInfo;
 struct AnnotationSettings;
 struct TriggerSettings;
 struct TraceGeometry;
@@ -42,6 +44,37 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     void OnUpdate(CDocumentView* sender, long hint) override;
     // The paint covers its whole clip box itself.
     bool OnEraseBkgnd(CDC*) { return false; }
+
+    // Printing: one landscape page, each view pixel six printer units. The
+    // print loop (PrintJob) calls, in order: OnPreparePrinting, OnBeginPrinting,
+    // for page 1 OnPrepareDC and OnPrint, then OnEndPrinting.
+    // The print dialog, or the printer's defaults when printing direct.
+    virtual bool OnPreparePrinting(CPrintInfo* pInfo);
+    // Turns the job's page to landscape, whatever the dialog was set to.
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    // The scroll view's preparation for printing: one unit per printer unit,
+    // no scroll offset, the origin at the top left of the printable area.
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo);
+    // The 1:6 scale, then the picture.
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+    // The dialog's part of OnPreparePrinting: the page range it chose.
+    bool DoPreparePrinting(CPrintInfo* pInfo);
+    // The print loop on the given printer surface; false when the job was
+    // cancelled or the printer failed. A range without page 1 prints nothing.
+    bool PrintJob(CPrintInfo& info, CDC& printerDC);
+
+    // File Print (through the dialog) and the direct print on the printer's
+    // settings; false when cancelled or failed.
+    bool OnFilePrint(QPrinter& printer);
+    bool OnFilePrintDirect(QPrinter& printer);
+    // File Print Preview: the page in the preview window, drawn by the same
+    // overrides.
+    void OnFilePrintPreview(QPrinter& printer);
+    // Draws the preview's page on its printer.
+    void PrintPreviewPage(QPrinter* printer);
+    // The print dialog: true to print. Tests replace it.
+    std::function<bool(QPrinter&)> m_runPrintDialog;
 
     // Scroll extent; a page is a tenth of it, a line a tenth of a page.
     void SetScrollSizes(CSize total);

@@ -19,6 +19,19 @@ QStringList ArgumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+QtMessageHandler g_qtDefaultHandler = nullptr;
+
+// A run from a script reports on standard error only what the program itself
+// says; the toolkit's notes about the platform it runs on (no window manager,
+// no runtime directory, and the like) would bury that. Its errors still pass.
+void BatchMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    if (g_qtDefaultHandler)
+        g_qtDefaultHandler(type, context, message);
+}
+
 int Print(std::FILE* stream, const QString& text) {
     QByteArray bytes = text.toLocal8Bit();
     if (!bytes.endsWith('\n'))
@@ -41,6 +54,7 @@ int main(int argc, char** argv) {
         // A run from a script or a remote shell: nothing may wait for a click,
         // so boxes keep the default handler, which writes to standard error.
         UseOffscreenPlatformWhenNoDisplay();
+        g_qtDefaultHandler = qInstallMessageHandler(BatchMessageHandler);
     } else if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         Print(stderr, NoDisplayMessage());
         return kExitFailure;

@@ -108,6 +108,8 @@ void CScopeApp::BindCommands() {
     frame->SetCommandHandler(ids::ID_FILE_OPEN, [this] { OnFileOpen(); });
     frame->SetCommandHandler(ids::ID_FILE_SAVE, [this] { OnFileSave(); });
     frame->SetCommandHandler(ids::ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    frame->SetCommandHandler(ids::ID_FILE_PRINT, [this] { OnFilePrint(); });
+    frame->SetCommandHandler(ids::ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
     frame->SetCommandHandler(ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
 }
 
@@ -135,9 +137,23 @@ void CScopeApp::OnFileSave() {
         file.close();
 }
 
-void CScopeApp::OnFilePrintSetup() {
+QPrinter& CScopeApp::Printer() {
     if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
-    QPageSetupDialog dialog(m_printer.get(), MainFrame());
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+void CScopeApp::OnFilePrintSetup() {
+    QPageSetupDialog dialog(&Printer(), MainFrame());
     dialog.exec();
+}
+
+void CScopeApp::OnFilePrint() {
+    if (CScopeView* view = View())
+        view->OnFilePrint(Printer());
+}
+
+void CScopeApp::OnFilePrintPreview() {
+    if (CScopeView* view = View())
+        view->OnFilePrintPreview(Printer());
 }

@@ -63,7 +63,15 @@ class CScopeApp {
     void OnFileOpen();
     // Ctrl+S: asks for a name and writes an empty file (the document has no format).
     void OnFileSave();
+    // Print Setup: the page set-up dialog on the application's one printer.
     void OnFilePrintSetup();
+    // File Print and Print Preview: the view's, on the same printer, so they
+    // start from the choices of Print Setup and of the last print.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // The application's one printer, made at first use at the printer's own
+    // resolution.
+    QPrinter& Printer();
 
     // The start-up's port-access step; tests put a recording port behind it.
     PortAccessStep m_portAccessStep;

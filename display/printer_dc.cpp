@@ -1,0 +1,43 @@
+#include "display/printer_dc.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+CPrinterDC::CPrinterDC(QPrinter* printer) : CPrinterDC(printer, std::make_unique<QPainter>()) {}
+
+CPrinterDC::CPrinterDC(QPrinter* printer, std::unique_ptr<QPainter> painter)
+    : CPainterDC(painter.get(), QRect(), true), m_pPainter(std::move(painter)),
+      m_pPrinter(printer) {}
+
+CPrinterDC::~CPrinterDC() {
+    EndDoc();
+}
+
+bool CPrinterDC::StartPage() {
+    if (m_bStarted) {
+        Flush();
+        return m_pPrinter->newPage();
+    }
+    if (m_pPrinter->outputFormat() == QPrinter::PdfFormat)
+        m_pPrinter->setResolution(kPdfResolution);
+    if (!m_pPainter->begin(m_pPrinter))
+        return false;
+    m_bStarted = true;
+    // The painter's origin is the top left of the printable area.
+    const QRect printable = m_pPrinter->pageLayout().paintRectPixels(m_pPrinter->resolution());
+    PainterBegun(QRect(QPoint(0, 0), printable.size()));
+    return true;
+}
+
+bool CPrinterDC::EndPage() {
+    Flush();
+    return m_bStarted;
+}
+
+bool CPrinterDC::EndDoc() {
+    if (!m_bStarted || m_bEnded)
+        return true;
+    Flush();
+    m_bEnded = true;
+    return m_pPainter->end();
+}

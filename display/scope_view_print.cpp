@@ -1,0 +1,119 @@
+// Printing and print preview of the scope view: the four overrides and the
+// small print loop that calls them.
+
+#include "display/cdc.h"
+#include "display/print_info.h"
+#include "display/printer_dc.h"
+#include "display/scope_view.h"
+
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace {
+
+// One logical unit becomes this many printer units in x and in y.
+constexpr int kPrintScale = 6;
+
+bool ExecPrintDialog(QPrinter& printer, QWidget* parent) {
+    QPrintDialog dialog(&printer, parent);
+    // Without a printer installed the dialog still offers "Print to File (PDF)".
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+bool CScopeView::DoPreparePrinting(CPrintInfo* pInfo) {
+    if (pInfo->m_bDirect || pInfo->m_bPreview)
+        return true;
+    if (!pInfo->m_pPrinter)
+        return false;
+    QPrinter& printer = *pInfo->m_pPrinter;
+    const bool accepted =
+        m_runPrintDialog ? m_runPrintDialog(printer) : ExecPrintDialog(printer, window());
+    if (!accepted)
+        return false;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        pInfo->m_nFromPage = printer.fromPage();
+        pInfo->m_nToPage = printer.toPage();
+    }
+    return true;
+}
+
+bool CScopeView::OnPreparePrinting(CPrintInfo* pInfo) {
+    // No page count is set: page 1 is the only page.
+    return DoPreparePrinting(pInfo);
+}
+
+void CScopeView::OnBeginPrinting(CDC*, CPrintInfo* pInfo) {
+    // The printer surface begins at the first page, so the new orientation
+    // applies to it.
+    if (pInfo->m_pPrinter)
+        pInfo->m_pPrinter->setPageOrientation(QPageLayout::Landscape);
+}
+
+void CScopeView::OnPrepareDC(CDC* pDC, CPrintInfo*) {
+    pDC->SetMapMode(MM_TEXT);
+    pDC->SetWindowOrg(0, 0);
+    pDC->SetViewportOrg(0, 0);
+}
+
+void CScopeView::OnPrint(CDC* pDC, CPrintInfo*) {
+    pDC->SetMapMode(MM_ISOTROPIC);
+    pDC->SetWindowExt(1, 1);
+    pDC->SetViewportExt(kPrintScale, kPrintScale);
+    OnDraw(pDC);
+}
+
+void CScopeView::OnEndPrinting(CDC*, CPrintInfo*) {}
+
+bool CScopeView::PrintJob(CPrintInfo& info, CDC& printerDC) {
+    if (!OnPreparePrinting(&info))
+        return false;
+    OnBeginPrinting(&printerDC, &info);
+    bool printed = true;
+    if (info.AsksForPage(1)) {
+        info.m_nCurPage = 1;
+        printed = printerDC.StartPage();
+        if (printed) {
+            OnPrepareDC(&printerDC, &info);
+            OnPrint(&printerDC, &info);
+            printed = printerDC.EndPage();
+        }
+    }
+    OnEndPrinting(&printerDC, &info);
+    const bool ended = printerDC.EndDoc();
+    return printed && ended;
+}
+
+bool CScopeView::OnFilePrint(QPrinter& printer) {
+    CPrintInfo info;
+    info.m_pPrinter = &printer;
+    CPrinterDC dc(&printer);
+    return PrintJob(info, dc);
+}
+
+bool CScopeView::OnFilePrintDirect(QPrinter& printer) {
+    CPrintInfo info;
+    info.m_pPrinter = &printer;
+    info.m_bDirect = true;
+    CPrinterDC dc(&printer);
+    return PrintJob(info, dc);
+}
+
+void CScopeView::PrintPreviewPage(QPrinter* printer) {
+    CPrintInfo info;
+    info.m_pPrinter = printer;
+    info.m_bPreview = true;
+    CPrinterDC dc(printer);
+    PrintJob(info, dc);
+}
+
+void CScopeView::OnFilePrintPreview(QPrinter& printer) {
+    QPrintPreviewDialog preview(&printer, window());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* previewPrinter) { PrintPreviewPage(previewPrinter); });
+    preview.exec();
+}
