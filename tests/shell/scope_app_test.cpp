@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <tuple>
@@ -143,6 +144,38 @@ TEST_F(ScopeAppTest, ClosingTheWindowSavesChangedSettingsBeforeTheDocumentGoes) 
     m_app->MainFrame()->close();
     EXPECT_EQ(m_app->Document()->m_pCaptureThread, nullptr);
     EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("zephtora.cfg"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScopeAppTest, PrintCommandsAreEnabledAndPrintOnTheOnePrinterPrintSetupChose) {
+    ASSERT_TRUE(m_app->InitInstance());
+    CMainFrame* frame = m_app->MainFrame();
+    for (int id : {ids::ID_FILE_PRINT, ids::ID_FILE_PRINT_PREVIEW, ids::ID_FILE_PRINT_SETUP})
+        EXPECT_TRUE(frame->Action(id)->isEnabled()) << id;
+    EXPECT_EQ(frame->Action(ids::ID_FILE_PRINT)->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+P")));
+
+    // What Print Setup chose is where the next print starts.
+    QPrinter& printer = m_app->Printer();
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    const QString pdf = m_dir.filePath(QStringLiteral("page.pdf"));
+    QPrinter* dialogPrinter = nullptr;
+    m_app->View()->m_runPrintDialog = [&](QPrinter& p) {
+        dialogPrinter = &p;
+        p.setOutputFormat(QPrinter::PdfFormat); // "Print to File (PDF)"
+        p.setOutputFileName(pdf);
+        return true;
+    };
+    Trigger(ids::ID_FILE_PRINT);
+    EXPECT_EQ(dialogPrinter, &printer);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    QFile page(pdf);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().startsWith("%PDF"));
 }
 
 } // namespace
