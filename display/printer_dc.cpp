@@ -23,9 +23,13 @@ bool CPrinterDC::StartPage() {
     if (!m_pPainter->begin(m_pPrinter))
         return false;
     m_bStarted = true;
-    // The painter's origin is the top left of the printable area.
+    // The painter's origin is the top left of the printable area. Whatever
+    // lies beyond it is cut off, on paper and in the preview alike (labels
+    // drawn unclipped would otherwise show beside the preview's sheet).
     const QRect printable = m_pPrinter->pageLayout().paintRectPixels(m_pPrinter->resolution());
-    PainterBegun(QRect(QPoint(0, 0), printable.size()));
+    const QRect page(QPoint(0, 0), printable.size());
+    m_pPainter->setClipRect(page);
+    PainterBegun(page);
     return true;
 }
 
