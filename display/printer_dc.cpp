@@ -1,13 +1,9 @@
 #include "display/printer_dc.h"
 
-#include <QPainter>
 #include <QPrinter>
 
-CPrinterDC::CPrinterDC(QPrinter* printer) : CPrinterDC(printer, std::make_unique<QPainter>()) {}
-
-CPrinterDC::CPrinterDC(QPrinter* printer, std::unique_ptr<QPainter> painter)
-    : CPainterDC(painter.get(), QRect(), true), m_pPainter(std::move(painter)),
-      m_pPrinter(printer) {}
+CPrinterDC::CPrinterDC(QPrinter* printer)
+    : CPainterDC(&m_painter, QRect(), true), m_pPrinter(printer) {}
 
 CPrinterDC::~CPrinterDC() {
     EndDoc();
@@ -20,7 +16,7 @@ bool CPrinterDC::StartPage() {
     }
     if (m_pPrinter->outputFormat() == QPrinter::PdfFormat)
         m_pPrinter->setResolution(kPdfResolution);
-    if (!m_pPainter->begin(m_pPrinter))
+    if (!m_painter.begin(m_pPrinter))
         return false;
     m_bStarted = true;
     // The painter's origin is the top left of the printable area. Whatever
@@ -28,7 +24,7 @@ bool CPrinterDC::StartPage() {
     // drawn unclipped would otherwise show beside the preview's sheet).
     const QRect printable = m_pPrinter->pageLayout().paintRectPixels(m_pPrinter->resolution());
     const QRect page(QPoint(0, 0), printable.size());
-    m_pPainter->setClipRect(page);
+    m_painter.setClipRect(page);
     PainterBegun(page);
     return true;
 }
@@ -43,5 +39,5 @@ bool CPrinterDC::EndDoc() {
         return true;
     Flush();
     m_bEnded = true;
-    return m_pPainter->end();
+    return m_painter.end();
 }

@@ -6,12 +6,17 @@
 
 #include "display/painter_dc.h"
 
-#include <memory>
+#include <QPainter>
 
-class QPainter;
 class QPrinter;
 
-class CPrinterDC : public CPainterDC {
+// Holds the painter for CPrinterDC: as a base listed first it is made before
+// the drawing layer over it and goes after it.
+struct PrinterPainter {
+    QPainter m_painter;
+};
+
+class CPrinterDC : private PrinterPainter, public CPainterDC {
   public:
     explicit CPrinterDC(QPrinter* printer);
     ~CPrinterDC() override;
@@ -26,9 +31,6 @@ class CPrinterDC : public CPainterDC {
     static constexpr int kPdfResolution = 600;
 
   private:
-    CPrinterDC(QPrinter* printer, std::unique_ptr<QPainter> painter);
-
-    std::unique_ptr<QPainter> m_pPainter;
     QPrinter* m_pPrinter;
     bool m_bStarted = false;
     bool m_bEnded = false;
