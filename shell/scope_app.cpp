@@ -8,6 +8,7 @@
 #include "resources/main_frame_resources.h"
 #include "shell/about_dlg.h"
 #include "shell/port_driver.h"
+#include "tools/tool_dialogs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -109,6 +110,7 @@ void CScopeApp::BindCommands() {
     frame->SetCommandHandler(ids::ID_FILE_SAVE, [this] { OnFileSave(); });
     frame->SetCommandHandler(ids::ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     frame->SetCommandHandler(ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
+    frame->SetToolDialogs(CreateToolDialogs());
 }
 
 void CScopeApp::OnAppAbout() {
