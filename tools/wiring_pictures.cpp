@@ -79,12 +79,15 @@ void DrawConnector(QPainter& p) {
 // A lead from the pin down to the parts line, ending at x on that line.
 void DrawLead(QPainter& p, int pin, double endX) {
     const QPointF pinCentre = WiringPinCentre(pin);
-    p.setPen(QPen(kWire, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
     QPainterPath lead;
     lead.moveTo(pinCentre);
     lead.lineTo(pinCentre.x(), kPartsY);
     lead.lineTo(endX, kPartsY);
+    p.setBrush(Qt::NoBrush);
+    // A light edge keeps the lead visible where it crosses the dark face.
+    p.setPen(QPen(QColor(0xF4, 0xF4, 0xF4), 3.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(lead);
+    p.setPen(QPen(kWire, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(lead);
     // The plugged-in end, so the pin used stands out.
     p.setPen(QPen(Qt::white, 1));

@@ -60,7 +60,7 @@ TEST_P(InstructionTest, PictureAndTextFollowTheHighestSetBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readings, InstructionTest, ::testing::ValuesIn(kInstructions),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param) { return std::string(param.param.label); });
 
 class PortTestLogicTest : public ::testing::Test {
   protected:
