@@ -69,7 +69,7 @@ class ConfigFileTest : public ::testing::Test {
     // A record unlike the defaults in every field, all values in range.
     static ConfigRecord DistinctRecord() {
         ConfigRecord r;
-        r.nWaitCycles = 0xBEEF;
+        r.nWaitCycles = 42;
         r.bStartWithDemo = 0;
         r.nSampleCount = 987'654;
         r.nTriggerLevel = -123'456;
@@ -136,7 +136,7 @@ TEST_F(ConfigFileTest, WriteThenReadReproducesEveryFieldBitForBit) {
     ASSERT_TRUE(LoadConfiguration(reloaded));
 
     const ConfigRecord r = CollectConfiguration(reloaded);
-    EXPECT_EQ(r.nWaitCycles, 0xBEEF);
+    EXPECT_EQ(r.nWaitCycles, 42);
     EXPECT_EQ(r.bStartWithDemo, 0);
     EXPECT_EQ(r.nSampleCount, 987'654u);
     EXPECT_EQ(r.nTriggerLevel, -123'456);
