@@ -5,8 +5,8 @@
 #include "tools/wiring_pictures.h"
 
 #include <QColor>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -38,15 +38,15 @@ bool HasColourNear(const QImage& image, QColor wanted) {
 }
 
 TEST(WiringPictures, EachShowsThePinsItsInstructionNames) {
-    const std::regex pins(R"(pin(\d+)\(DATA\d\) and pin(\d+)\(GND\))");
+    const QRegularExpression pins(QStringLiteral(R"(pin(\d+)\(DATA\d\) and pin(\d+)\(GND\))"));
     std::set<int> pictures;
     for (uint8_t reading : kOneReadingPerPicture) {
         const PortTestInstruction instruction = ChoosePortTestInstruction(reading);
         pictures.insert(instruction.nPicture);
-        std::cmatch named;
-        ASSERT_TRUE(std::regex_search(instruction.text, named, pins)) << instruction.text;
-        const int dataPin = std::stoi(named[1]);
-        const int groundPin = std::stoi(named[2]);
+        const QRegularExpressionMatch named = pins.match(QString::fromUtf8(instruction.text));
+        ASSERT_TRUE(named.hasMatch()) << instruction.text;
+        const int dataPin = named.captured(1).toInt();
+        const int groundPin = named.captured(2).toInt();
         const WiringPictureSpec spec = WiringPictureContent(instruction.nPicture);
         EXPECT_EQ(spec.nDataPin, dataPin) << instruction.nPicture;
         EXPECT_EQ(spec.nGroundPin, groundPin) << instruction.nPicture;
