@@ -184,6 +184,10 @@ void DecodeConfiguration(std::span<const uint8_t> bytes, ConfigRecord& record) {
 }
 
 void BringIntoRange(ConfigRecord& record, const ConfigRecord& previous) {
+    // The program never sets more; a larger count would keep the start-up
+    // measurement (700,000 x (count + 2) bus cycles) busy for hours.
+    if (record.nWaitCycles > kMaxConfigWaitCycles)
+        record.nWaitCycles = kMaxConfigWaitCycles;
     if (record.nSampleCount > kMaxConfigSampleCount)
         record.nSampleCount = kMaxConfigSampleCount;
     if (record.nTriggerMode < 0 || record.nTriggerMode > 2)

@@ -16,6 +16,8 @@ inline constexpr const char* kConfigFileName = "zephtora.cfg";
 inline constexpr std::size_t kConfigFileSize = 47;
 // The "Sample buffer" field accepts no more; the buffer itself holds ten times that.
 inline constexpr uint32_t kMaxConfigSampleCount = 1'000'000;
+// The converter test's slider goes no further.
+inline constexpr uint16_t kMaxConfigWaitCycles = 50;
 
 // The stored settings, in file order and with the file's widths.
 struct ConfigRecord {
@@ -48,9 +50,9 @@ ConfigBytes EncodeConfiguration(const ConfigRecord& record);
 // end of the bytes takes those present as its low-order bytes and keeps the
 // rest; bytes beyond the 47th are ignored.
 void DecodeConfiguration(std::span<const uint8_t> bytes, ConfigRecord& record);
-// Replaces what the program cannot use: a sample count above the field's
-// limit becomes the limit, an unknown trigger mode becomes software (1), and
-// a time base or sample period that is no usable number keeps the value in
+// Replaces what the program cannot use: a wait-cycle count above 50 becomes
+// 50, a sample count above the field's limit becomes the limit, an unknown trigger mode becomes
+// software (1), and a time base or sample period that is no usable number keeps the value in
 // `previous`. Slider positions are left to the sliders, which clamp them.
 void BringIntoRange(ConfigRecord& record, const ConfigRecord& previous);
 

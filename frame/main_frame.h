@@ -11,11 +11,13 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class CScopeDoc;
 class CControlBar;
 class CommandActions;
+class HardwareToolDialogs;
 class QAction;
 class QLabel;
 class QToolBar;
@@ -81,6 +83,11 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     // The time-per-pixel and sampling-rate fields, after the period changed.
     void ShowSamplePeriod();
 
+    // The Tools menu's hardware tests; greyed until the dialogs are supplied.
+    void SetToolDialogs(std::shared_ptr<HardwareToolDialogs> dialogs);
+    void OnPortTest();
+    void OnAdcTest();
+
     // Called on the capture thread: queues the sweep-done event.
     void PostSweepDone() override;
 
@@ -121,6 +128,7 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     PortAccessStep m_portAccessStep;
     LiveSource m_source;
     std::map<int, std::function<void()>> m_handlers;
+    std::shared_ptr<HardwareToolDialogs> m_toolDialogs;
     bool m_bStartupDone = false;
     bool m_bShutDown = false;
 };

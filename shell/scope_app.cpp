@@ -8,6 +8,7 @@
 #include "resources/main_frame_resources.h"
 #include "shell/about_dlg.h"
 #include "shell/port_driver.h"
+#include "tools/tool_dialogs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -111,6 +112,7 @@ void CScopeApp::BindCommands() {
     frame->SetCommandHandler(ids::ID_FILE_PRINT, [this] { OnFilePrint(); });
     frame->SetCommandHandler(ids::ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
     frame->SetCommandHandler(ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
+    frame->SetToolDialogs(CreateToolDialogs());
 }
 
 void CScopeApp::OnAppAbout() {

@@ -69,7 +69,7 @@ class ConfigFileTest : public ::testing::Test {
     // A record unlike the defaults in every field, all values in range.
     static ConfigRecord DistinctRecord() {
         ConfigRecord r;
-        r.nWaitCycles = 0xBEEF;
+        r.nWaitCycles = 42;
         r.bStartWithDemo = 0;
         r.nSampleCount = 987'654;
         r.nTriggerLevel = -123'456;
@@ -136,7 +136,7 @@ TEST_F(ConfigFileTest, WriteThenReadReproducesEveryFieldBitForBit) {
     ASSERT_TRUE(LoadConfiguration(reloaded));
 
     const ConfigRecord r = CollectConfiguration(reloaded);
-    EXPECT_EQ(r.nWaitCycles, 0xBEEF);
+    EXPECT_EQ(r.nWaitCycles, 42);
     EXPECT_EQ(r.bStartWithDemo, 0);
     EXPECT_EQ(r.nSampleCount, 987'654u);
     EXPECT_EQ(r.nTriggerLevel, -123'456);
@@ -237,6 +237,14 @@ struct RangeCase {
 
 // The document before each load holds 1.0 as time base and 4.5 as period.
 const RangeCase kRangeCases[] = {
+    {"ZeroWaitCyclesKept", [](ConfigRecord& r) { r.nWaitCycles = 0; },
+     [](const CScopeDoc&) { EXPECT_EQ(g_nWaitCycles.load(), 0); }},
+    {"WaitCyclesAtSliderEndKept", [](ConfigRecord& r) { r.nWaitCycles = 50; },
+     [](const CScopeDoc&) { EXPECT_EQ(g_nWaitCycles.load(), 50); }},
+    {"WaitCyclesAboveSliderEndCapped", [](ConfigRecord& r) { r.nWaitCycles = 51; },
+     [](const CScopeDoc&) { EXPECT_EQ(g_nWaitCycles.load(), 50); }},
+    {"HugeWaitCyclesCapped", [](ConfigRecord& r) { r.nWaitCycles = 65535; },
+     [](const CScopeDoc&) { EXPECT_EQ(g_nWaitCycles.load(), 50); }},
     {"SampleCountAtLimitKept", [](ConfigRecord& r) { r.nSampleCount = 1'000'000; },
      [](const CScopeDoc& d) { EXPECT_EQ(d.m_nSampleCount, 1'000'000u); }},
     {"SampleCountAboveLimitCapped", [](ConfigRecord& r) { r.nSampleCount = 1'000'001; },

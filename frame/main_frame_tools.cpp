@@ -1,0 +1,54 @@
+// The Tools menu's two hardware tests. Both take the port from the capture
+// thread before their dialog drives it, and leave the scope on hold.
+
+#include "acquisition/capture.h"
+#include "acquisition/scope_doc.h"
+#include "acquisition/settings.h"
+#include "acquisition/speed.h"
+#include "frame/main_frame.h"
+#include "frame/tool_dialogs.h"
+#include "resources/ids.h"
+
+void CMainFrame::SetToolDialogs(std::shared_ptr<HardwareToolDialogs> dialogs) {
+    m_toolDialogs = std::move(dialogs);
+    if (!m_toolDialogs)
+        return;
+    SetCommandHandler(ids::ID_PORT_TEST, [this] { OnPortTest(); });
+    SetCommandHandler(ids::ID_ADC_TEST, [this] { OnAdcTest(); });
+}
+
+void CMainFrame::OnPortTest() {
+    if (!m_pActiveDoc || !m_toolDialogs)
+        return;
+    // Demo mode has never asked for a sweep, so the port is free already and
+    // the demo keeps moving behind the dialog.
+    if (m_pActiveDoc->m_nDemoMode != 0) {
+        m_toolDialogs->RunPortTest();
+        return;
+    }
+    OnHold();
+    const PortClaim claim = ClaimPortFromCapture(*m_pActiveDoc);
+    if (claim.Granted())
+        m_toolDialogs->RunPortTest();
+}
+
+void CMainFrame::OnAdcTest() {
+    if (!m_pActiveDoc || !m_toolDialogs)
+        return;
+    CScopeDoc& doc = *m_pActiveDoc;
+    OnHold();
+    // The claim lasts until the measurement below has finished, so that no
+    // sweep that was requested just before can run beside it.
+    const PortClaim claim = ClaimPortFromCapture(doc);
+    if (!claim.Granted())
+        return;
+    const std::optional<int16_t> chosen =
+        m_toolDialogs->RunAdcTest(g_nWaitCycles, doc.m_fInputCorrection);
+    if (!chosen)
+        return;
+    g_bConfigClean = 0;
+    g_nWaitCycles = static_cast<uint16_t>(*chosen);
+    MeasureSamplingSpeed(&doc);
+    ShowSamplePeriod();
+    doc.UpdateAllViews(nullptr, 0);
+}
