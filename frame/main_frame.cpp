@@ -147,8 +147,23 @@ void CMainFrame::SizeAndCentre() {
     // w x h is the outer size, title bar and borders included, where the
     // window system has told them already.
     const QSize decorations = frameGeometry().size() - geometry().size();
+    m_decorationsUsed = decorations;
+    m_bOuterSizeFinal = !decorations.isEmpty() || !isVisible();
     resize(std::max(1, w - decorations.width()), std::max(1, h - decorations.height()));
     move(cx / 2 - w / 2, cy / 2 - h / 2);
+}
+
+void CMainFrame::CorrectOuterSize() {
+    // A window manager adds its title bar and borders only after the first
+    // show, and reports them with the move that follows; until then the
+    // sizing above took the inner size for the outer one.
+    if (m_bOuterSizeFinal || !isVisible() || isMaximized() || isFullScreen())
+        return;
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    if (decorations.isEmpty() || decorations == m_decorationsUsed)
+        return;
+    SizeAndCentre();
+    m_bOuterSizeFinal = true;
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
@@ -169,7 +184,10 @@ bool CMainFrame::event(QEvent* event) {
         OnSweepDone();
         return true;
     }
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        CorrectOuterSize();
+    return handled;
 }
 
 void CMainFrame::PostSweepDone() {
@@ -189,7 +207,9 @@ void CMainFrame::ShutDown() {
     m_timer.stop();
     if (!m_pDoc)
         return;
-    if (!g_bConfigClean)
+    // The field would commit on losing the focus, but only after this save.
+    CommitPendingSampleBuffer();
+    if (!g_bConfigClean && g_bSaveConfigOnExit)
         SaveConfiguration(*m_pDoc);
     // The buffer goes with the document: the thread must have left before.
     StopCaptureThread(*m_pDoc);

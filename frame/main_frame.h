@@ -17,6 +17,7 @@ class CScopeDoc;
 class CControlBar;
 class CommandActions;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QToolBar;
 
@@ -107,6 +108,11 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void ShowLiveSource();
     void RedrawViews();
     void CommitSampleBuffer(bool redraw);
+    // A length typed but not yet committed (no Enter, focus still in the field).
+    void CommitPendingSampleBuffer();
+    bool RefusesSampleBufferKey(const QKeyEvent& key) const;
+    // Sizes again once the window manager has told the decorations it added.
+    void CorrectOuterSize();
     void StartTimer(int periodMs);
 
     CControlBar* m_controlBar = nullptr;
@@ -123,4 +129,9 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     std::map<int, std::function<void()>> m_handlers;
     bool m_bStartupDone = false;
     bool m_bShutDown = false;
+    bool m_bSampleBufferPending = false;
+    // Title bar and borders the last sizing allowed for, and whether the
+    // outer size is final (decorations known when it was set).
+    QSize m_decorationsUsed;
+    bool m_bOuterSizeFinal = false;
 };

@@ -50,10 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, AboutLinkTest,
     ::testing::Values(
         Link{ids::IDC_HOME_PAGE, "http://www.zephtora.example.org"},
-        Link{ids::IDC_MAIL_AUTHOR, "mailto:ansel.brook@zephtora.example.org?subject=Zephtora v1.3"},
-        Link{ids::IDC_MAIL_VERSION13,
-             "mailto:mira.holt@zephtora.example.org?subject=Zephtora v1.3"},
-        Link{ids::IDC_MAIL_NT_SUPPORT, "mailto:kai@zephtora.example.org?subject=Zephtora v1.3"}));
+        Link{ids::IDC_MAIL_AUTHOR, "mailto:ansel.brook@zt.example?subject=Zephtora v1.3"},
+        Link{ids::IDC_MAIL_VERSION13, "mailto:mira@zt.example?subject=Zephtora v1.3"},
+        Link{ids::IDC_MAIL_NT_SUPPORT, "mailto:kai@zt.example?subject=Zephtora v1.3"}));
 
 TEST_F(AboutDlgTest, MailLinesShowTheAddressTheyOpen) {
     const std::pair<int, const char*> lines[] = {
