@@ -8,6 +8,7 @@
 #include "acquisition/sweep_notify.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -113,6 +114,9 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     bool RefusesSampleBufferKey(const QKeyEvent& key) const;
     // Sizes again once the window manager has told the decorations it added.
     void CorrectOuterSize();
+    void WatchForDecorations(int checksLeft);
+    // What the title bar and borders add around the client area.
+    QMargins FrameMargins() const;
     void StartTimer(int periodMs);
 
     CControlBar* m_controlBar = nullptr;
@@ -132,6 +136,6 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     bool m_bSampleBufferPending = false;
     // Title bar and borders the last sizing allowed for, and whether the
     // outer size is final (decorations known when it was set).
-    QSize m_decorationsUsed;
+    QMargins m_frameMarginsUsed;
     bool m_bOuterSizeFinal = false;
 };

@@ -80,6 +80,16 @@ TEST_F(AboutDlgTest, HasItsCaptionAndClosesWithOk) {
     EXPECT_FALSE(m_dialog.isVisible());
 }
 
+TEST_F(AboutDlgTest, IsAModalFrameWithCaptionAndSystemMenuOnly) {
+    const Qt::WindowFlags flags = m_dialog.windowFlags();
+    EXPECT_TRUE(m_dialog.isModal());
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "only the hints asked for";
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
 TEST(MailLink, StaysWithinItsBuffer) {
     const std::string longAddress(300, 'a');
     EXPECT_EQ(MailLink(longAddress.c_str()).size(), 199u);
