@@ -1,5 +1,6 @@
 #include "display/annotations.h"
 
+#include "acquisition/readout_format.h"
 #include "display/cdc.h"
 #include "display/trace.h"
 
@@ -13,6 +14,11 @@ const char* const kDemoNoticeText =
 const char* const kNoFrequencyText = "---Hz";
 
 namespace {
+
+// Read-outs share one rounding rule with the control bar.
+QString Readout(const char* format, double value) {
+    return QString::fromUtf8(FormatReadout(format, value));
+}
 
 // Length of the dotted trigger stub at the left edge, in pixels.
 constexpr int kTriggerMarkerLength = 70;
@@ -42,34 +48,34 @@ CRect LabelRect(const ClientArea& client, int32_t height) {
 }
 
 QString Cursor1LabelText(double volts) {
-    return QString(60, u' ') + QString::asprintf("%.3f V", volts);
+    return QString(60, u' ') + Readout("%.3f V", volts);
 }
 
 QString Cursor2LabelText(double volts) {
-    return QString(48, u' ') + QString::asprintf("%.3f V", volts);
+    return QString(48, u' ') + Readout("%.3f V", volts);
 }
 
 QString ZeroLabelText(double volts) {
-    return QString(23, u' ') + QStringLiteral("Zero ( ") + QString::asprintf("%.3f V", volts) +
+    return QString(23, u' ') + QStringLiteral("Zero ( ") + Readout("%.3f V", volts) +
            QStringLiteral(" )");
 }
 
 QString TriggerLabelText(double volts) {
-    return QStringLiteral("TRG   ") + QString::asprintf("%.2f V", volts);
+    return QStringLiteral("TRG   ") + Readout("%.2f V", volts);
 }
 
 QString BoxTimeText(float microseconds) {
     if (microseconds < 1000)
-        return QString::asprintf("%.2f\u00B5s", microseconds);
-    return QString::asprintf("%.2fms", microseconds * 0.001f);
+        return Readout("%.2f\u00B5s", microseconds);
+    return Readout("%.2fms", microseconds * 0.001f);
 }
 
 QString BoxFrequencyText(float microseconds) {
     if (microseconds == 0 || !std::isfinite(microseconds))
         return QString::fromLatin1(kNoFrequencyText);
     if (microseconds < 1000)
-        return QString::asprintf("%.3fkHz", 1000 / microseconds);
-    return QString::asprintf("%.0fHz", 1000000 / microseconds);
+        return Readout("%.3fkHz", 1000 / microseconds);
+    return Readout("%.0fHz", 1000000 / microseconds);
 }
 
 BoxReadout ComputeBoxReadout(CPoint start, CPoint end, const AnnotationSettings& s) {
@@ -89,7 +95,7 @@ BoxReadout ComputeBoxReadout(CPoint start, CPoint end, const AnnotationSettings&
     double v = HeightVolts(end.y - start.y, s.inputCorrection, s.yCorrection);
     if (v < 0)
         v = -v;
-    readout.voltsText = QString::asprintf("%.2fV", v);
+    readout.voltsText = Readout("%.2fV", v);
     readout.voltsRect = r;
     readout.voltsFormat = DT_SINGLELINE | (start.x > end.x ? DT_RIGHT : 0u);
     return readout;

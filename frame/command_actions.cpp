@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -57,10 +59,38 @@ QKeyCombination KeyOf(const res::Accelerator& accelerator) {
 
 } // namespace
 
-CommandActions::CommandActions(QMainWindow* window) : QObject(window) {
+CommandActions::CommandActions(QMainWindow* window) : QObject(window), m_window(window) {
     BuildMenu(window);
     BuildToolBar(window);
     BindAccelerators(window);
+    // The key goes to the focus widget first, whatever it is in the window,
+    // so only the application sees every one of them.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool CommandActions::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == m_window &&
+            IsEnabledAccelerator(*static_cast<QKeyEvent*>(event))) {
+            // Not accepted by anyone: the shortcut, not the control, takes it.
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool CommandActions::IsEnabledAccelerator(const QKeyEvent& key) const {
+    const QKeySequence pressed(
+        QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(key.key())));
+    for (int id : m_acceleratorIds) {
+        const QAction* action = Action(id);
+        // A greyed command leaves the key to the control (copy and paste in a field).
+        if (action->isEnabled() && action->shortcuts().contains(pressed))
+            return true;
+    }
+    return false;
 }
 
 QAction* CommandActions::ActionFor(int id, QWidget* owner) {
@@ -127,6 +157,7 @@ void CommandActions::BindAccelerators(QMainWindow* window) {
             order.append(accelerator.id);
         keys[accelerator.id].append(QKeySequence(KeyOf(accelerator)));
     }
+    m_acceleratorIds = order;
     for (int id : order) {
         QAction* action = ActionFor(id, window);
         action->setShortcuts(keys.value(id));

@@ -7,6 +7,7 @@
 
 class QAction;
 class QActionGroup;
+class QKeyEvent;
 class QMainWindow;
 class QToolBar;
 
@@ -23,7 +24,13 @@ class CommandActions : public QObject {
   signals:
     void commandTriggered(int id);
 
+  protected:
+    // Accelerators act before the control with the focus sees the key, as a
+    // message loop that translates them first would have it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    bool IsEnabledAccelerator(const QKeyEvent& key) const;
     QAction* ActionFor(int id, QWidget* owner);
     void BuildMenu(QMainWindow* window);
     void BuildToolBar(QMainWindow* window);
@@ -32,4 +39,6 @@ class CommandActions : public QObject {
     QHash<int, QAction*> m_actions;
     QHash<int, QActionGroup*> m_groups;
     QToolBar* m_toolBar = nullptr;
+    QMainWindow* m_window = nullptr;
+    QList<int> m_acceleratorIds;
 };

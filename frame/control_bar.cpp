@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 CControlBar::CControlBar(QWidget* parent) : QWidget(parent) {
     const res::DialogTemplate& bar = res::ControlBarTemplate();
@@ -49,4 +51,24 @@ QString CControlBar::Text(int id) const {
     if (auto* button = qobject_cast<QAbstractButton*>(control))
         return button->text();
     return {};
+}
+
+bool TextFitsEdit(const QLineEdit* edit, const QString& text) {
+    // The same area QLineEdit draws its text in: the style's contents
+    // rectangle less the text margins, the two-pixel side margins and the caret.
+    constexpr int kSideMargin = 2;
+    constexpr int kCaretWidth = 1;
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame()
+                           ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit)
+                           : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                               .marginsRemoved(edit->textMargins());
+    const int width = contents.width() - 2 * kSideMargin - kCaretWidth;
+    return edit->fontMetrics().horizontalAdvance(text) <= width;
 }

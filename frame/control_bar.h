@@ -28,3 +28,6 @@ class CControlBar : public QWidget {
   private:
     QHash<int, QWidget*> m_controls;
 };
+
+// Whether text fits the visible width of a field that does not scroll.
+bool TextFitsEdit(const QLineEdit* edit, const QString& text);

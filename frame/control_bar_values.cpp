@@ -1,5 +1,7 @@
 #include "frame/control_bar_values.h"
 
+#include "acquisition/readout_format.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -7,16 +9,6 @@
 float g_fLastTimeBase = 0.0f;
 std::string g_strSampleBuffer;
 int32_t g_nSampleCountEntry = 0;
-
-namespace {
-
-template <typename... Args> std::string Format(const char* format, Args... args) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
-} // namespace
 
 float TimeBaseForPosition(int position) {
     return 50.0f / static_cast<float>(position);
@@ -29,24 +21,26 @@ float InputCorrectionForPosition(int position) {
 }
 
 std::string FormatTimePerPixel(float samplePeriod, float timeBase) {
-    return Format("%.2f \u00B5s/pixel", static_cast<double>(samplePeriod / timeBase));
+    return FormatReadout("%.2f \u00B5s/pixel", static_cast<double>(samplePeriod / timeBase));
 }
 
 std::string FormatMillivoltsPerPixel(float inputCorrection, float yCorrection) {
     const float millivolts = (inputCorrection * 5000.0f) / (yCorrection * 256.0f);
-    return Format("%.2f mV/pixel", static_cast<double>(millivolts));
+    return FormatReadout("%.2f mV/pixel", static_cast<double>(millivolts));
 }
 
 std::string FormatMaxInput(float inputCorrection) {
-    return Format("max input:%.1fV", static_cast<double>(inputCorrection * 5.0f));
+    return FormatReadout("max input:%.1fV", static_cast<double>(inputCorrection * 5.0f));
 }
 
 std::string FormatSamplingPeriod(float samplePeriod) {
-    return Format("%.2f", static_cast<double>(samplePeriod));
+    return FormatReadout("%.2f", static_cast<double>(samplePeriod));
 }
 
 std::string FormatSampleCount(long count) {
-    return Format("%.ld", count);
+    char text[24];
+    std::snprintf(text, sizeof text, "%.ld", count);
+    return text;
 }
 
 long ParseLeadingNumber(const std::string& text) {

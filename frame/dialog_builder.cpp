@@ -111,20 +111,41 @@ void FitTextToBox(QWidget* control, const QString& text) {
     control->setFont(font);
 }
 
+namespace {
+
+bool IsWindowsDialogFace(const res::DialogTemplate& dialog) {
+    return std::strcmp(dialog.fontName, "MS Sans Serif") == 0 ||
+           std::strcmp(dialog.fontName, "MS Shell Dlg") == 0;
+}
+
+// "MS Sans Serif" 8 at 96 dots per inch: average character width 6 (in the
+// dialog-unit sense) and a character cell 13 pixels high.
+constexpr DialogUnitBase kWindowsDialogUnits{6, 13};
+
+} // namespace
+
 QFont DialogFont(const res::DialogTemplate& dialog) {
     QFont font;
-    if (std::strcmp(dialog.fontName, "MS Sans Serif") == 0 ||
-        std::strcmp(dialog.fontName, "MS Shell Dlg") == 0) {
-        // Metrically close to the Windows dialog face; any sans serif will do.
+    // Template point sizes are meant for 96 dots per inch, whatever the screen reports.
+    int pixelSize = (dialog.pointSize * 96 + 36) / 72;
+    if (IsWindowsDialogFace(dialog)) {
         font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                           QStringLiteral("Sans Serif")});
         font.setStyleHint(QFont::SansSerif);
+        // Arial's widths run about a tenth above the bitmap face's at the same
+        // size; one pixel less brings every template text inside its box.
+        pixelSize -= 1;
     } else {
         font.setFamily(QString::fromUtf8(dialog.fontName));
     }
-    // Template point sizes are meant for 96 dots per inch, whatever the screen reports.
-    font.setPixelSize((dialog.pointSize * 96 + 36) / 72);
+    font.setPixelSize(pixelSize);
     return font;
+}
+
+DialogUnitBase DialogUnits(const res::DialogTemplate& dialog) {
+    if (IsWindowsDialogFace(dialog) && dialog.pointSize == 8)
+        return kWindowsDialogUnits;
+    return MeasureDialogUnits(DialogFont(dialog));
 }
 
 DialogUnitBase MeasureDialogUnits(const QFont& font) {
@@ -141,7 +162,7 @@ QRect DialogUnitsToPixels(const DialogUnitBase& base, int x, int y, int cx, int 
 }
 
 QSize DialogSizeInPixels(const res::DialogTemplate& dialog) {
-    const DialogUnitBase base = MeasureDialogUnits(DialogFont(dialog));
+    const DialogUnitBase base = DialogUnits(dialog);
     return DialogUnitsToPixels(base, 0, 0, dialog.cx, dialog.cy).size();
 }
 
@@ -149,14 +170,12 @@ QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const res::DialogTempl
                                          bool toolTips) {
     const QFont font = DialogFont(dialog);
     parent->setFont(font);
-    const DialogUnitBase base = MeasureDialogUnits(font);
+    const DialogUnitBase base = DialogUnits(dialog);
     QHash<int, QWidget*> controls;
     for (const res::DialogControl& control : dialog.controls) {
         QWidget* widget = CreateControl(control, parent);
         widget->setGeometry(
             DialogUnitsToPixels(base, control.x, control.y, control.cx, control.cy));
-        if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty())
-            FitTextToBox(label, label->text());
         const QString tip = QString::fromUtf8(res::ToolTipText(control.id));
         if (toolTips && !tip.isEmpty())
             widget->setToolTip(tip);

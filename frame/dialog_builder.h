@@ -16,14 +16,19 @@ struct DialogUnitBase {
     int charHeight; // height of the font's character cell
 };
 
-// The template's font; "MS Sans Serif" maps to the system's sans-serif face.
+// The template's font. "MS Sans Serif" maps to Liberation Sans (Arial's
+// metrics) one pixel smaller than the point size asks for, which gives text
+// the widths the templates were laid out for.
 QFont DialogFont(const res::DialogTemplate& dialog);
 DialogUnitBase MeasureDialogUnits(const QFont& font);
+// The units a template is laid out in: for "MS Sans Serif" 8 the metrics that
+// face has at 96 dots per inch (6 x 13), otherwise those of DialogFont.
+DialogUnitBase DialogUnits(const res::DialogTemplate& dialog);
 QRect DialogUnitsToPixels(const DialogUnitBase& base, int x, int y, int cx, int cy);
 QSize DialogSizeInPixels(const res::DialogTemplate& dialog);
 
-// Our sans-serif face is wider than the one the templates were laid out
-// with: where a text does not fit its box, the control's font is made smaller
+// For texts the program writes at run time (read-outs), which no template
+// sizes: where one does not fit its box, the control's font is made smaller
 // (down to a readable minimum) instead of cutting the text.
 void FitTextToBox(QWidget* control, const QString& text);
 

@@ -18,13 +18,19 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
 
 // The sweep-done message of the capture thread, delivered on the UI thread.
 const QEvent::Type kSweepDoneEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+
+// How long, after a show, the frame looks for the window manager's decorations.
+constexpr int kDecorationCheckMs = 50;
+constexpr int kDecorationChecks = 40;
 
 } // namespace
 
@@ -145,10 +151,49 @@ void CMainFrame::SizeAndCentre() {
     const int w = std::min(cx, 1000);
     const int h = std::min(cy, 550);
     // w x h is the outer size, title bar and borders included, where the
-    // window system has told them already.
-    const QSize decorations = frameGeometry().size() - geometry().size();
-    resize(std::max(1, w - decorations.width()), std::max(1, h - decorations.height()));
-    move(cx / 2 - w / 2, cy / 2 - h / 2);
+    // window system has told them already; the client area sits inside.
+    const QMargins frame = FrameMargins();
+    m_frameMarginsUsed = frame;
+    m_bOuterSizeFinal = !frame.isNull() || !isVisible();
+    const int x = cx / 2 - w / 2;
+    const int y = cy / 2 - h / 2;
+    setGeometry(x + frame.left(), y + frame.top(), std::max(1, w - frame.left() - frame.right()),
+                std::max(1, h - frame.top() - frame.bottom()));
+}
+
+QMargins CMainFrame::FrameMargins() const {
+    // Asked of the window itself: the widget's own frame geometry follows
+    // only with the next move or resize.
+    if (const QWindow* window = windowHandle())
+        return window->frameMargins();
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+void CMainFrame::WatchForDecorations(int checksLeft) {
+    // A window manager adds its title bar and borders only after the first
+    // show and may report them without any move or resize of the window, so
+    // look again for a short while until they are known.
+    if (m_bOuterSizeFinal || checksLeft <= 0)
+        return;
+    QTimer::singleShot(kDecorationCheckMs, this, [this, checksLeft] {
+        CorrectOuterSize();
+        WatchForDecorations(checksLeft - 1);
+    });
+}
+
+void CMainFrame::CorrectOuterSize() {
+    // Until the decorations are known, the sizing above took the inner size
+    // for the outer one.
+    if (m_bOuterSizeFinal || !isVisible() || isMaximized() || isFullScreen())
+        return;
+    const QMargins frame = FrameMargins();
+    if (frame.isNull() || frame == m_frameMarginsUsed)
+        return;
+    SizeAndCentre();
+    m_bOuterSizeFinal = true;
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {
@@ -156,6 +201,7 @@ void CMainFrame::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     SizeAndCentre();
+    WatchForDecorations(kDecorationChecks);
     // The start-up is written for one show; a second one must not start a
     // second capture thread on the same document.
     if (!m_bStartupDone) {
@@ -169,7 +215,11 @@ bool CMainFrame::event(QEvent* event) {
         OnSweepDone();
         return true;
     }
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+        event->type() == QEvent::WindowActivate)
+        CorrectOuterSize();
+    return handled;
 }
 
 void CMainFrame::PostSweepDone() {
@@ -189,7 +239,9 @@ void CMainFrame::ShutDown() {
     m_timer.stop();
     if (!m_pDoc)
         return;
-    if (!g_bConfigClean)
+    // The field would commit on losing the focus, but only after this save.
+    CommitPendingSampleBuffer();
+    if (!g_bConfigClean && g_bSaveConfigOnExit)
         SaveConfiguration(*m_pDoc);
     // The buffer goes with the document: the thread must have left before.
     StopCaptureThread(*m_pDoc);

@@ -8,6 +8,7 @@
 #include "acquisition/sweep_notify.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@ class CControlBar;
 class CommandActions;
 class HardwareToolDialogs;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QToolBar;
 
@@ -114,6 +116,14 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void ShowLiveSource();
     void RedrawViews();
     void CommitSampleBuffer(bool redraw);
+    // A length typed but not yet committed (no Enter, focus still in the field).
+    void CommitPendingSampleBuffer();
+    bool RefusesSampleBufferKey(const QKeyEvent& key) const;
+    // Sizes again once the window manager has told the decorations it added.
+    void CorrectOuterSize();
+    void WatchForDecorations(int checksLeft);
+    // What the title bar and borders add around the client area.
+    QMargins FrameMargins() const;
     void StartTimer(int periodMs);
 
     CControlBar* m_controlBar = nullptr;
@@ -131,4 +141,9 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     std::shared_ptr<HardwareToolDialogs> m_toolDialogs;
     bool m_bStartupDone = false;
     bool m_bShutDown = false;
+    bool m_bSampleBufferPending = false;
+    // Title bar and borders the last sizing allowed for, and whether the
+    // outer size is final (decorations known when it was set).
+    QMargins m_frameMarginsUsed;
+    bool m_bOuterSizeFinal = false;
 };

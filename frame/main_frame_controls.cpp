@@ -9,6 +9,7 @@
 #include "resources/ids.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -40,15 +41,39 @@ void CMainFrame::ConnectControlBar() {
     });
     QLineEdit* sampleBuffer = m_controlBar->Edit(IDC_SAMPLE_BUFFER);
     connect(sampleBuffer, &QLineEdit::textChanged, this, &CMainFrame::OnSampleBufferChange);
+    connect(sampleBuffer, &QLineEdit::textEdited, this, [this] { m_bSampleBufferPending = true; });
     connect(sampleBuffer, &QLineEdit::returnPressed, this, &CMainFrame::OnSampleBufferMaxText);
     sampleBuffer->installEventFilter(this);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut &&
-        watched == m_controlBar->Control(ids::IDC_SAMPLE_BUFFER))
-        OnSampleBufferKillFocus();
+    if (watched == m_controlBar->Control(ids::IDC_SAMPLE_BUFFER)) {
+        if (event->type() == QEvent::FocusOut)
+            OnSampleBufferKillFocus();
+        // The field does not scroll: a character that would go past its
+        // visible width is not inserted, and the refusal commits the length.
+        if (event->type() == QEvent::KeyPress &&
+            RefusesSampleBufferKey(*static_cast<QKeyEvent*>(event))) {
+            OnSampleBufferMaxText();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::RefusesSampleBufferKey(const QKeyEvent& key) const {
+    if (key.text().isEmpty() || !key.text().at(0).isPrint() ||
+        (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QLineEdit* field = m_controlBar->Edit(ids::IDC_SAMPLE_BUFFER);
+    QString after = field->text();
+    int at = field->cursorPosition();
+    if (field->hasSelectedText()) {
+        at = field->selectionStart();
+        after.remove(at, static_cast<int>(field->selectedText().size()));
+    }
+    after.insert(at, key.text());
+    return !TextFitsEdit(field, after);
 }
 
 void CMainFrame::SetSliderPos(int sliderId, int position) {
@@ -150,7 +175,13 @@ void CMainFrame::OnSampleBufferMaxText() {
     UpdateCommandUI();
 }
 
+void CMainFrame::CommitPendingSampleBuffer() {
+    if (m_bSampleBufferPending)
+        CommitSampleBuffer(false);
+}
+
 void CMainFrame::CommitSampleBuffer(bool redraw) {
+    m_bSampleBufferPending = false;
     if (!m_pActiveDoc)
         return;
     CScopeDoc& doc = *m_pActiveDoc;

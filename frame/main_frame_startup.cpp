@@ -50,6 +50,9 @@ void CMainFrame::RunStartup() {
     // The view takes the keys, so the arrow accelerators page it from the start.
     if (centralWidget())
         centralWidget()->setFocus();
+    // Without the demo the live signal is on screen at once.
+    if (!g_bStartWithDemo)
+        OnCommand(ids::ID_RUN);
 }
 
 void CMainFrame::StartupPortAccess() {
@@ -111,6 +114,8 @@ void CMainFrame::StartupSliders() {
 }
 
 void CMainFrame::StartupDemo() {
+    if (!g_bStartWithDemo)
+        m_pDoc->m_nDemoMode = 0;
     if (m_pDoc->m_nDemoMode == 0)
         return;
     m_pDoc->m_bShowTrace = 1;

@@ -84,16 +84,16 @@ constexpr DialogControl kAboutBox[] = {
     {IDOK, ControlKind::DefPushButton, "OK", 179, 7, 50, 14, 0},
     {IDC_HOME_PAGE, ControlKind::StaticLeft, "www.zephtora.example.org", 40, 31, 92, 8, kNotify},
     {IDC_STATIC, ControlKind::StaticLeft, "by Ansel Brook,", 18, 60, 58, 9, 0},
-    {IDC_MAIL_AUTHOR, ControlKind::StaticLeft, "e-mail: ansel.brook@zephtora.example.org", 99, 59,
-     111, 11, kLink},
+    {IDC_MAIL_AUTHOR, ControlKind::StaticLeft, "e-mail: ansel.brook@zt.example", 99, 59, 111, 11,
+     kLink},
     {IDC_STATIC, ControlKind::StaticLeft, "version 1.3 created by Mira Holt,", 18, 77, 100, 9,
      kNoPrefix},
-    {IDC_MAIL_VERSION13, ControlKind::StaticLeft, "e-mail: mira.holt@zephtora.example.org", 122, 77,
-     88, 11, kLink | kNoWordWrap},
+    {IDC_MAIL_VERSION13, ControlKind::StaticLeft, "e-mail: mira@zt.example", 122, 77, 88, 11,
+     kLink | kNoWordWrap},
     {IDC_STATIC, ControlKind::StaticLeft, "Win NT support with Kavrimo driver", 48, 98, 124, 10, 0},
     {IDC_STATIC, ControlKind::StaticLeft, "by Kai,", 49, 110, 26, 8, 0},
-    {IDC_MAIL_NT_SUPPORT, ControlKind::StaticLeft, "e-mail: kai@zephtora.example.org", 80, 110, 88,
-     9, kLink | kNoWordWrap},
+    {IDC_MAIL_NT_SUPPORT, ControlKind::StaticLeft, "e-mail: kai@zt.example", 80, 110, 88, 9,
+     kLink | kNoWordWrap},
 };
 
 constexpr DialogTemplate kAboutBoxTemplate = {

@@ -62,9 +62,9 @@ const DialogTemplate& AdcTestTemplate();
 // Template 100: the About box, and the addresses its links open.
 const DialogTemplate& AboutBoxTemplate();
 inline constexpr const char* kHomePageUrl = "http://www.zephtora.example.org";
-inline constexpr const char* kAuthorMail = "ansel.brook@zephtora.example.org";
-inline constexpr const char* kVersion13Mail = "mira.holt@zephtora.example.org";
-inline constexpr const char* kNtSupportMail = "kai@zephtora.example.org";
+inline constexpr const char* kAuthorMail = "ansel.brook@zt.example";
+inline constexpr const char* kVersion13Mail = "mira@zt.example";
+inline constexpr const char* kNtSupportMail = "kai@zt.example";
 inline constexpr const char* kMailSubject = "Zephtora v1.3";
 
 const DialogControl* FindControl(const DialogTemplate& dialog, int id);

@@ -1,3 +1,4 @@
+#include "display/annotations.h"
 #include "frame/control_bar_values.h"
 
 #include <climits>
@@ -99,5 +100,19 @@ TEST(SampleBufferField, CommitsOnlyLengthsWithinTheBuffer) {
     EXPECT_EQ(SampleCountFromEntry(-1), std::nullopt);
     EXPECT_EQ(SampleCountFromEntry(LONG_MIN), std::nullopt);
 }
+
+// The control bar and the view round a value exactly half-way between two
+// read-outs alike.
+class HalfWayTest : public ::testing::TestWithParam<float> {};
+
+TEST_P(HalfWayTest, ReadsTheSameInTheControlBarAndTheView) {
+    const float value = GetParam();
+    const std::string bar = FormatSamplingPeriod(value);
+    EXPECT_EQ(BoxTimeText(value).toStdString(), bar + "\u00B5s");
+    EXPECT_EQ(TriggerLabelText(value).toStdString(), "TRG   " + bar + " V");
+    EXPECT_EQ(FormatTimePerPixel(value, 1.0f), bar + " \u00B5s/pixel");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HalfWayTest, ::testing::Values(0.625f, 0.375f, 2.125f, 1.875f));
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST(DialogUnits, ConvertWithTheFontsBaseUnits) {
 
 TEST(ControlBar, PlacesEveryControlOfTemplate130InDialogUnits) {
     CControlBar bar;
-    const DialogUnitBase base = MeasureDialogUnits(DialogFont(res::ControlBarTemplate()));
+    const DialogUnitBase base = DialogUnits(res::ControlBarTemplate());
     for (const res::DialogControl& control : res::ControlBarTemplate().controls) {
         if (control.id <= 0)
             continue;
@@ -51,18 +52,6 @@ TEST(ControlBar, CarriesTheToolTipsOfItsControls) {
     EXPECT_TRUE(bar.Control(ids::IDC_SAMPLE_BUFFER)->toolTip().isEmpty());
 }
 
-TEST(ControlBar, LabelsKeepTheirWholeTextInsideTheirBox) {
-    CControlBar bar;
-    for (QLabel* label : bar.findChildren<QLabel*>()) {
-        const QFontMetrics metrics(label->font());
-        const QRect needed = metrics.boundingRect(QRect(QPoint(0, 0), label->size()),
-                                                  Qt::TextWordWrap, label->text());
-        EXPECT_LE(needed.width(), label->width()) << label->text().toStdString();
-        EXPECT_LE(needed.height(), label->height())
-            << label->text().toStdString() << " font " << label->font().pixelSize();
-    }
-}
-
 } // namespace
 
 namespace {
@@ -84,6 +73,30 @@ TEST_P(TemplateTest, EveryControlIsBuiltInsideTheDialog) {
         ++built;
     }
     EXPECT_EQ(parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), built);
+}
+
+TEST_P(TemplateTest, EveryTextFitsItsBoxInTheDialogFont) {
+    const res::DialogTemplate& dialog = *GetParam();
+    QWidget parent;
+    BuildDialogControls(&parent, dialog);
+    const QFont font = DialogFont(dialog);
+    for (QLabel* label : parent.findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        const std::string text = label->text().toStdString();
+        EXPECT_EQ(label->font(), font) << text << ": no line gets a font of its own";
+        const QRect box = label->contentsRect();
+        const QRect needed =
+            QFontMetrics(label->font())
+                .boundingRect(QRect(QPoint(0, 0), box.size()),
+                              label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine,
+                              label->text());
+        EXPECT_LE(needed.width(), box.width()) << dialog.id << ": " << text;
+        EXPECT_LE(needed.height(), box.height()) << dialog.id << ": " << text;
+    }
+    for (QPushButton* button : parent.findChildren<QPushButton*>())
+        EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width())
+            << dialog.id << ": " << button->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateTest,

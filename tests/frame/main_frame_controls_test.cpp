@@ -144,6 +144,31 @@ INSTANTIATE_TEST_SUITE_P(Texts, SampleEntryTest,
                                            Entry{"-5", 6000, "6000", 1},
                                            Entry{"-99999999999999999999", 6000, "6000", 1}));
 
+TEST_F(ControlBarTest, AcceleratorActsWithTheFocusInTheField) {
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, 50);
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    SampleBuffer()->setFocus();
+    SampleBuffer()->setCursorPosition(0);
+    // The field would take Ctrl+Left as a word move; the accelerator comes first.
+    QTest::keyClick(SampleBuffer(), Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(Slider(IDC_TIMEBASE_SLIDER)->value(), 49);
+    QTest::keyClick(SampleBuffer(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(Slider(IDC_TIMEBASE_SLIDER)->value(), 50);
+}
+
+TEST_F(ControlBarTest, TypingPastTheVisibleWidthIsRefusedAndCommits) {
+    SampleBuffer()->setFocus();
+    SampleBuffer()->selectAll();
+    const QString typed = QStringLiteral("5000") + QString(40, u'x');
+    QTest::keyClicks(SampleBuffer(), typed);
+    EXPECT_EQ(m_doc->m_nSampleCount, 5000u) << "the refusal commits";
+    const QString shown = SampleBuffer()->text();
+    EXPECT_LT(shown.size(), typed.size());
+    EXPECT_TRUE(TextFitsEdit(SampleBuffer(), shown));
+    EXPECT_FALSE(TextFitsEdit(SampleBuffer(), shown + u'x'));
+}
+
 TEST_F(ControlBarTest, FocusLeavingTheFieldCommits) {
     m_frame->activateWindow();
     SampleBuffer()->setFocus();

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
 #include <chrono>
 #include <functional>
 #include <numeric>
@@ -185,6 +187,25 @@ TEST_F(CloseTest, WritesNothingRightAfterSaveConfiguration) {
     ASSERT_TRUE(QFile::remove(ConfigPath()));
     m_frame->close();
     EXPECT_FALSE(QFileInfo::exists(ConfigPath()));
+}
+
+TEST_F(CloseTest, CommitsATypedLengthBeforeWritingTheConfiguration) {
+    Start();
+    m_frame->activateWindow();
+    QLineEdit* field = m_frame->ControlBar()->Edit(IDC_SAMPLE_BUFFER);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "5000"); // no Enter, the focus stays in the field
+    ASSERT_EQ(m_doc->m_nSampleCount, 6000u);
+    m_frame->close(); // as the close button or Alt+F4 does
+    QFile file(ConfigPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ConfigRecord saved;
+    DecodeConfiguration(std::span(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                  static_cast<std::size_t>(bytes.size())),
+                        saved);
+    EXPECT_EQ(saved.nSampleCount, 5000u);
 }
 
 TEST_F(CloseTest, StopsTheCaptureThreadAndForgetsTheFrame) {

@@ -50,10 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, AboutLinkTest,
     ::testing::Values(
         Link{ids::IDC_HOME_PAGE, "http://www.zephtora.example.org"},
-        Link{ids::IDC_MAIL_AUTHOR, "mailto:ansel.brook@zephtora.example.org?subject=Zephtora v1.3"},
-        Link{ids::IDC_MAIL_VERSION13,
-             "mailto:mira.holt@zephtora.example.org?subject=Zephtora v1.3"},
-        Link{ids::IDC_MAIL_NT_SUPPORT, "mailto:kai@zephtora.example.org?subject=Zephtora v1.3"}));
+        Link{ids::IDC_MAIL_AUTHOR, "mailto:ansel.brook@zt.example?subject=Zephtora v1.3"},
+        Link{ids::IDC_MAIL_VERSION13, "mailto:mira@zt.example?subject=Zephtora v1.3"},
+        Link{ids::IDC_MAIL_NT_SUPPORT, "mailto:kai@zt.example?subject=Zephtora v1.3"}));
 
 TEST_F(AboutDlgTest, MailLinesShowTheAddressTheyOpen) {
     const std::pair<int, const char*> lines[] = {
@@ -79,6 +78,16 @@ TEST_F(AboutDlgTest, HasItsCaptionAndClosesWithOk) {
     qobject_cast<QPushButton*>(Control(ids::IDOK))->click();
     EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(m_dialog.isVisible());
+}
+
+TEST_F(AboutDlgTest, IsAModalFrameWithCaptionAndSystemMenuOnly) {
+    const Qt::WindowFlags flags = m_dialog.windowFlags();
+    EXPECT_TRUE(m_dialog.isModal());
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "only the hints asked for";
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 }
 
 TEST(MailLink, StaysWithinItsBuffer) {
