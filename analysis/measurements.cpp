@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace analysis {
 namespace {
@@ -37,67 +38,74 @@ LevelSums SumLevels(std::span<const uint8_t> codes) {
     return sums;
 }
 
-// Edges of alternating direction, counted as they come. Only the first edge,
-// the latest edge of the first edge's direction, and the time spent in the
-// first edge's state over the whole periods up to it are kept, so no list of
-// edges is needed however many there are.
-class EdgeTally {
+// One whole period: from an edge to the next edge of the same direction, and
+// the part of it spent above the mid-level.
+struct Period {
+    double length;
+    double high;
+};
+
+// Edges of alternating direction, turned into whole periods as they come.
+// Periods run from an edge of the first edge's direction to the next one.
+class PeriodCollector {
   public:
     void Add(double time, bool rising) {
         if (m_nEdges == 0) {
-            m_fFirst = time;
             m_bFirstRising = rising;
-        }
-        if (m_nEdges % 2 == 0) {
-            m_fLastReference = time;
-            m_fPartAtReference = m_fPart;
+        } else if (m_nEdges % 2 == 1) {
+            m_fFirstPart = time - m_fStart;
         } else {
-            m_fPart += time - m_fPreviousTime;
+            const double length = time - m_fStart;
+            m_periods.push_back({length, m_bFirstRising ? m_fFirstPart : length - m_fFirstPart});
         }
-        m_fPreviousTime = time;
+        if (m_nEdges % 2 == 0)
+            m_fStart = time;
         ++m_nEdges;
     }
-
-    // Whole periods between the first edge and the latest of its direction.
-    long Periods() const { return m_nEdges > 0 ? (m_nEdges - 1) / 2 : 0; }
-    double Span() const { return m_fLastReference - m_fFirst; }
-    // Time above the mid-level within the whole periods.
-    double HighTime() const {
-        return m_bFirstRising ? m_fPartAtReference : Span() - m_fPartAtReference;
-    }
+    std::vector<Period>& Periods() { return m_periods; }
 
   private:
     long m_nEdges = 0;
     bool m_bFirstRising = true;
-    double m_fFirst = 0.0;
-    double m_fPreviousTime = 0.0;
-    double m_fLastReference = 0.0;
-    double m_fPart = 0.0;
-    double m_fPartAtReference = 0.0;
+    double m_fStart = 0.0;
+    double m_fFirstPart = 0.0;
+    std::vector<Period> m_periods;
 };
+
+// The first index from `i` on whose sample satisfies `hit`, or the size.
+// Whole blocks without a hit are skipped with a test the compiler vectorises;
+// the signal spends most of its samples between two edges.
+template <class Hit> std::size_t FindFirst(std::span<const uint8_t> s, std::size_t i, Hit hit) {
+    constexpr std::size_t kBlock = 64;
+    const std::size_t n = s.size();
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned any = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            any |= static_cast<unsigned>(hit(s[i + j]));
+        if (any)
+            break;
+    }
+    while (i < n && !hit(s[i]))
+        ++i;
+    return i;
+}
 
 // Finds the edges: the signal must reach `upper` to be high and `lower` to
 // be low; each change of state is one edge, timed where it crossed `mid`.
-EdgeTally FindEdges(std::span<const uint8_t> s, double mid, int upper, int lower) {
-    EdgeTally tally;
+void FindEdges(std::span<const uint8_t> s, double mid, uint8_t upper, uint8_t lower,
+               PeriodCollector& tally) {
     const std::size_t n = s.size();
-    std::size_t i = 0;
+    const auto reachesHigh = [upper](uint8_t c) { return c >= upper; };
+    const auto reachesLow = [lower](uint8_t c) { return c <= lower; };
     // The state at the start is whatever the signal first reaches.
-    while (i < n && s[i] < upper && s[i] > lower)
-        ++i;
+    std::size_t i = FindFirst(s, 0, [upper, lower](uint8_t c) { return c >= upper || c <= lower; });
     if (i == n)
-        return tally;
+        return;
     bool high = s[i] >= upper;
     for (;;) {
-        if (high) {
-            while (i < n && s[i] > lower)
-                ++i;
-        } else {
-            while (i < n && s[i] < upper)
-                ++i;
-        }
+        i = high ? FindFirst(s, i, reachesLow) : FindFirst(s, i, reachesHigh);
         if (i == n)
-            return tally;
+            return;
         // Back to the last crossing of the mid-level; it lies after the
         // previous edge, which left the signal on the other side of it.
         std::size_t k = i;
@@ -123,28 +131,59 @@ Reading Missing(const char* reason) {
     return Reading{0.0, reason};
 }
 
+// The periods that count: those within kPeriodTolerance of the median
+// length. A sweep paced by port accesses can lose time when the machine is
+// busy elsewhere; the one or two periods that straddle such a gap would
+// otherwise pull the result off.
+constexpr double kPeriodTolerance = 0.05;
+
+struct PeriodSums {
+    long count = 0;
+    double length = 0.0;
+    double high = 0.0;
+};
+
+PeriodSums SumTypicalPeriods(std::vector<Period>& periods) {
+    std::vector<double> lengths(periods.size());
+    for (std::size_t i = 0; i < periods.size(); ++i)
+        lengths[i] = periods[i].length;
+    const auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    const double median = *middle;
+    PeriodSums sums;
+    for (const Period& p : periods) {
+        if (std::fabs(p.length - median) <= kPeriodTolerance * median) {
+            ++sums.count;
+            sums.length += p.length;
+            sums.high += p.high;
+        }
+    }
+    return sums;
+}
+
 void MeasureTiming(std::span<const uint8_t> codes, const LevelSums& levels, double samplePeriodUs,
                    SweepMeasurements& m) {
     const char* reason = nullptr;
-    EdgeTally edges;
+    PeriodCollector edges;
     if (levels.maximum - levels.minimum <= 2u * kHysteresisCodes) {
         reason = kReasonFlat;
     } else {
         const double mid = (levels.minimum + levels.maximum) / 2.0;
-        const int upper = static_cast<int>(std::ceil(mid + kHysteresisCodes));
-        const int lower = static_cast<int>(std::floor(mid - kHysteresisCodes));
-        edges = FindEdges(codes, mid, upper, lower);
-        if (edges.Periods() < 1)
+        // Both lie within minimum..maximum, as the swing exceeds the band.
+        const auto upper = static_cast<uint8_t>(std::ceil(mid + kHysteresisCodes));
+        const auto lower = static_cast<uint8_t>(std::floor(mid - kHysteresisCodes));
+        FindEdges(codes, mid, upper, lower, edges);
+        if (edges.Periods().empty())
             reason = kReasonUnderOnePeriod;
     }
     if (reason) {
         m.frequency = m.period = m.duty = m.periods = Missing(reason);
         return;
     }
-    const long periods = edges.Periods();
-    m.periods = Value(static_cast<double>(periods));
-    m.duty = Value(100.0 * edges.HighTime() / edges.Span());
-    const double seconds = edges.Span() / periods * samplePeriodUs * 1e-6;
+    const PeriodSums sums = SumTypicalPeriods(edges.Periods());
+    m.periods = Value(static_cast<double>(sums.count));
+    m.duty = Value(100.0 * sums.high / sums.length);
+    const double seconds = sums.length / static_cast<double>(sums.count) * samplePeriodUs * 1e-6;
     if (std::isfinite(seconds) && seconds > 0.0) {
         m.period = Value(seconds);
         m.frequency = Value(1.0 / seconds);

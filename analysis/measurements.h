@@ -8,6 +8,9 @@
 // maximum. A crossing counts only once the signal has moved a few codes past
 // that level (hysteresis), so noise around it makes no extra edges; its time is
 // interpolated between the two samples on either side of the mid-level.
+// Frequency, period and duty are averages over the whole periods whose length
+// lies near the median, so a period cut by a gap in the sampling (the machine
+// busy elsewhere) does not count; "periods" says how many were used.
 
 #include <array>
 #include <cstdint>

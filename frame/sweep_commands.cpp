@@ -25,7 +25,9 @@ CSweepCommands::CSweepCommands(CMainFrame& frame, CScopeDoc& doc, CScopeView& vi
     frame.SetCommandHandler(ids::ID_FILE_EXPORT_SWEEP, [this] { OnExportSweep(); });
     frame.SetCommandHandler(ids::ID_FILE_EXPORT_PICTURE, [this] { OnExportPicture(); });
     frame.SetCommandHandler(ids::ID_VIEW_MEASUREMENTS, [this] { OnMeasurements(); });
-    ShowMeasurements(QSettings().value(QString::fromUtf8(kProfileKey), false).toBool());
+    const bool shown = QSettings().value(QString::fromUtf8(kProfileKey), false).toBool();
+    m_pDock->setVisible(shown);
+    toggle->setChecked(shown);
 }
 
 void CSweepCommands::OnExportSweep() {

@@ -36,6 +36,13 @@ std::vector<uint8_t> NoisySine(int count, double periodSamples, int noisePeak) {
     return s;
 }
 
+// Samples lost in the middle of the sweep, as when sampling stalls.
+std::vector<uint8_t> WithGap(std::vector<uint8_t> s, std::size_t at, std::size_t lost) {
+    s.erase(s.begin() + static_cast<std::ptrdiff_t>(at),
+            s.begin() + static_cast<std::ptrdiff_t>(at + lost));
+    return s;
+}
+
 struct TimingCase {
     const char* name;
     std::vector<uint8_t> codes;
@@ -80,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Noise of +-2 codes would add edges at every mid-level crossing
         // without the hysteresis.
         TimingCase{"NoisySine", NoisySine(2000, 125.0, 2), 125, 50, 15, nullptr},
+        // The period with the gap in it does not count.
+        TimingCase{"GapInTheSampling", WithGap(Square(10, 100, 50), 520, 30), 100, 50, 8, nullptr},
         TimingCase{"Flat", std::vector<uint8_t>(500, 77), 0, 0, 0, analysis::kReasonFlat},
         TimingCase{"NoiseOnly", NoisySine(500, 1e12, 3), 0, 0, 0, analysis::kReasonFlat},
         TimingCase{"SingleEdge", Square(1, 400, 200, 20, 220, 200), 0, 0, 0,
