@@ -16,9 +16,11 @@
 
 namespace {
 
-// Waits for the next sweep the capture thread publishes: the frame answers
-// each finished sweep with a repaint request, and a published sweep is
-// always a different buffer from the one shown before it.
+// Waits for the next sweep: the frame answers each finished sweep with a
+// repaint request, and a published sweep is always a different buffer from
+// the one shown before it. An empty sweep publishes nothing, so for it the
+// repaint request alone tells (in a run without a window nothing else asks
+// for one).
 class SweepWaiter final : public CDocumentView {
   public:
     explicit SweepWaiter(CScopeDoc& doc) : m_doc(doc), m_pShown(doc.m_Samples.Lock().data()) {
@@ -27,7 +29,7 @@ class SweepWaiter final : public CDocumentView {
     ~SweepWaiter() override { m_doc.RemoveView(this); }
 
     void OnUpdate(CDocumentView*, long) override {
-        if (m_doc.m_Samples.Lock().data() != m_pShown) {
+        if (m_doc.m_nSampleCount.load() == 0 || m_doc.m_Samples.Lock().data() != m_pShown) {
             m_bDone = true;
             m_loop.quit();
         }

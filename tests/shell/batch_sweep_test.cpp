@@ -106,6 +106,18 @@ TEST_F(BatchSweepTest, WithoutOneRecordTheDemoBufferIsExportedAndLabelled) {
     EXPECT_TRUE(Measurements(run.out).contains("Minimum")) << run.out.toStdString();
 }
 
+TEST_F(BatchSweepTest, AValueThatCannotBeMeasuredIsADashWithItsReasonOnStandardError) {
+    m_config.nSampleCount = 0;
+    const ProgramRun run = Run({"--one-record", "--measure"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const auto m = Measurements(run.out);
+    EXPECT_EQ(m["Frequency"], (QStringList{QStringLiteral("\u2014"), "Hz"}))
+        << run.out.toStdString();
+    EXPECT_EQ(m["Periods"], QStringList{QStringLiteral("\u2014")}) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("Frequency: no samples in the sweep")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("nan")) << run.out.toStdString();
+}
+
 TEST_F(BatchSweepTest, AFailedExportIsReportedWhileTheOtherOutputsAreStillWritten) {
     const QString target = Path("no such folder/sweep.csv");
     const ProgramRun run = Run({"--one-record", "--export-csv", target, "--measure"});
