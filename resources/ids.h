@@ -53,6 +53,11 @@ inline constexpr int ID_OPTION_SAVE_ON_EXIT = 32788;
 inline constexpr int ID_OPTION_START_DEMO = 32789;
 inline constexpr int ID_OPTION_MEASURE_SPEED = 32790;
 
+// The sweep's export and measurements.
+inline constexpr int ID_FILE_EXPORT_SWEEP = 32810;
+inline constexpr int ID_FILE_EXPORT_PICTURE = 32811;
+inline constexpr int ID_VIEW_MEASUREMENTS = 32812;
+
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;

@@ -14,6 +14,8 @@ constexpr MenuItem kMenu[] = {
     {ID_FILE_PRINT, "&Print...\tCtrl+P", false},
     {ID_FILE_PRINT_PREVIEW, "Print Pre&view", false},
     {ID_FILE_PRINT_SETUP, "P&rint Setup...", false},
+    {ID_FILE_EXPORT_SWEEP, "&Export Sweep...", false},
+    {ID_FILE_EXPORT_PICTURE, "Export Pi&cture...", false},
     {0, nullptr, false},
     {ID_APP_EXIT, "E&xit", false},
     {0, "&Tools", true},
@@ -25,6 +27,8 @@ constexpr MenuItem kMenu[] = {
     {ID_OPTION_SAVE_ON_EXIT, "Save config when exit", false},
     {ID_OPTION_START_DEMO, "Start with demo signal", false},
     {ID_OPTION_MEASURE_SPEED, "Measure speed at start", false},
+    {0, nullptr, false},
+    {ID_VIEW_MEASUREMENTS, "Measurements", false},
     {0, "&Help", true},
     {ID_APP_ABOUT, "&About Zephtora...", false},
 };

@@ -1,26 +1,128 @@
+// The one-shot steps of a run without a window: one sweep with the saved
+// settings, then the sweep's CSV file, the view's picture and the
+// measurements.
+
+#include "acquisition/scope_doc.h"
+#include "frame/main_frame.h"
+#include "frame/sweep_outputs.h"
+#include "resources/ids.h"
 #include "shell/batch_run.h"
+#include "shell/scope_app.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
-BatchOutcome NotAvailable(const char* what) {
-    return {kExitFailure,
-            QStringLiteral("%1 is not available in this build").arg(QString::fromUtf8(what))};
+// Waits for the next sweep: the frame answers each finished sweep with a
+// repaint request, and a published sweep is always a different buffer from
+// the one shown before it. An empty sweep publishes nothing, so for it the
+// repaint request alone tells (in a run without a window nothing else asks
+// for one).
+class SweepWaiter final : public CDocumentView {
+  public:
+    explicit SweepWaiter(CScopeDoc& doc) : m_doc(doc), m_pShown(doc.m_Samples.Lock().data()) {
+        m_doc.AddView(this);
+    }
+    ~SweepWaiter() override { m_doc.RemoveView(this); }
+
+    void OnUpdate(CDocumentView*, long) override {
+        if (m_doc.m_nSampleCount.load() == 0 || m_doc.m_Samples.Lock().data() != m_pShown) {
+            m_bDone = true;
+            m_loop.quit();
+        }
+    }
+
+    // False when the time ran out first.
+    bool Wait(double seconds) {
+        if (m_bDone)
+            return true;
+        QTimer::singleShot(static_cast<int>(seconds * 1000.0 + 0.5), &m_loop, &QEventLoop::quit);
+        m_loop.exec();
+        return m_bDone;
+    }
+
+  private:
+    CScopeDoc& m_doc;
+    const uint8_t* m_pShown;
+    bool m_bDone = false;
+    QEventLoop m_loop;
+};
+
+QString TriggerName(int mode) {
+    switch (mode) {
+    case 0:
+        return QStringLiteral("trigger off");
+    case 1:
+        return QStringLiteral("software trigger");
+    case 2:
+        return QStringLiteral("hardware trigger");
+    default:
+        return QStringLiteral("trigger mode %1").arg(mode);
+    }
+}
+
+BatchOutcome NoWindow() {
+    return {kExitFailure, QStringLiteral("the main window did not start")};
+}
+
+std::filesystem::path PathOf(const QString& file) {
+    return std::filesystem::path(file.toStdU16String());
+}
+
+BatchOutcome FromExport(const analysis::ExportResult& result) {
+    if (result.ok)
+        return {};
+    return {kExitFailure, QString::fromStdString(result.error)};
 }
 
 } // namespace
 
-BatchOutcome BatchOneRecord(CScopeApp&, const CommandLineOptions&) {
-    return NotAvailable("--one-record");
+BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options) {
+    CMainFrame* frame = app.MainFrame();
+    CScopeDoc* doc = app.Document();
+    if (!frame || !doc)
+        return NoWindow();
+    SweepWaiter waiter(*doc);
+    frame->OnCommand(ids::ID_ONE_RECORD);
+    if (waiter.Wait(options.timeoutSeconds))
+        return {};
+    return {kExitTimedOut,
+            QStringLiteral("no sweep within %1 s: the trigger did not come, or the sweep takes "
+                           "longer (%2, %3 samples); --timeout allows more time.")
+                .arg(options.timeoutSeconds)
+                .arg(TriggerName(doc->m_nTriggerMode))
+                .arg(doc->m_nSampleCount.load())};
 }
 
-BatchOutcome BatchExportCsv(CScopeApp&, const CommandLineOptions&) {
-    return NotAvailable("--export-csv");
+BatchOutcome BatchExportCsv(CScopeApp& app, const CommandLineOptions& options) {
+    CScopeDoc* doc = app.Document();
+    if (!doc)
+        return NoWindow();
+    return FromExport(ExportDocumentSweepCsv(*doc, PathOf(options.exportCsv)));
 }
 
-BatchOutcome BatchExportPng(CScopeApp&, const CommandLineOptions&) {
-    return NotAvailable("--export-png");
+BatchOutcome BatchExportPng(CScopeApp& app, const CommandLineOptions& options) {
+    CScopeView* view = app.View();
+    if (!view)
+        return NoWindow();
+    return FromExport(ExportViewPicturePng(*view, options.exportPng));
 }
 
-BatchOutcome BatchMeasure(CScopeApp&, const CommandLineOptions&) {
-    return NotAvailable("--measure");
+BatchOutcome BatchMeasure(CScopeApp& app, const CommandLineOptions&) {
+    CScopeDoc* doc = app.Document();
+    if (!doc)
+        return NoWindow();
+    for (const analysis::MeasurementRow& row :
+         analysis::MeasurementRows(MeasureDocumentSweep(*doc))) {
+        std::printf("%s\n", FormatMeasurementLine(row).c_str());
+        if (!row.reading.Valid())
+            std::fprintf(stderr, "zephtora: %s: %s\n", row.name, row.reading.reason);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return {kExitFailure, QStringLiteral("the measurements could not be written to standard "
+                                             "output")};
+    return {};
 }

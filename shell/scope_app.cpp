@@ -4,6 +4,7 @@
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
+#include "frame/sweep_commands.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
 #include "shell/about_dlg.h"
@@ -65,6 +66,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess) {
         m_pView = new CScopeView(m_pDoc.get());
         m_pFrame->SetView(m_pView);
         ConnectViewToFrame(*m_pView, *m_pFrame);
+        InstallSweepCommands(*m_pFrame, *m_pDoc, *m_pView);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())

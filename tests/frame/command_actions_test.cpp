@@ -34,10 +34,11 @@ QStringList MenuOutline(QMenuBar* bar) {
 
 TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
     const QStringList expected{
-        QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|-|E&xit"),
+        QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|&Export "
+                       "Sweep...|Export Pi&cture...|-|E&xit"),
         QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
                        "Converter|-|Save config when exit|Start with demo signal|Measure speed "
-                       "at start"),
+                       "at start|-|Measurements"),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     EXPECT_EQ(MenuOutline(m_frame->menuBar()), expected);

@@ -1,0 +1,231 @@
+#include "analysis/measurements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace analysis {
+namespace {
+
+struct LevelSums {
+    unsigned minimum = 255;
+    unsigned maximum = 0;
+    uint64_t sum = 0;
+    uint64_t sumOfSquares = 0;
+};
+
+// Blocks short enough that 32-bit sums of squares cannot overflow
+// (16384 x 255^2 < 2^32), which lets the compiler use wide vector registers.
+LevelSums SumLevels(std::span<const uint8_t> codes) {
+    constexpr std::size_t kBlock = 16384;
+    LevelSums sums;
+    for (std::size_t start = 0; start < codes.size(); start += kBlock) {
+        const std::size_t end = std::min(codes.size(), start + kBlock);
+        uint32_t sum = 0, squares = 0;
+        uint8_t lo = 255, hi = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const uint32_t c = codes[i];
+            sum += c;
+            squares += c * c;
+            lo = std::min<uint8_t>(lo, codes[i]);
+            hi = std::max<uint8_t>(hi, codes[i]);
+        }
+        sums.sum += sum;
+        sums.sumOfSquares += squares;
+        sums.minimum = std::min<unsigned>(sums.minimum, lo);
+        sums.maximum = std::max<unsigned>(sums.maximum, hi);
+    }
+    return sums;
+}
+
+// One whole period: from an edge to the next edge of the same direction, and
+// the part of it spent above the mid-level.
+struct Period {
+    double length;
+    double high;
+};
+
+// Edges of alternating direction, turned into whole periods as they come.
+// Periods run from an edge of the first edge's direction to the next one.
+class PeriodCollector {
+  public:
+    void Add(double time, bool rising) {
+        if (m_nEdges == 0) {
+            m_bFirstRising = rising;
+        } else if (m_nEdges % 2 == 1) {
+            m_fFirstPart = time - m_fStart;
+        } else {
+            const double length = time - m_fStart;
+            m_periods.push_back({length, m_bFirstRising ? m_fFirstPart : length - m_fFirstPart});
+        }
+        if (m_nEdges % 2 == 0)
+            m_fStart = time;
+        ++m_nEdges;
+    }
+    std::vector<Period>& Periods() { return m_periods; }
+
+  private:
+    long m_nEdges = 0;
+    bool m_bFirstRising = true;
+    double m_fStart = 0.0;
+    double m_fFirstPart = 0.0;
+    std::vector<Period> m_periods;
+};
+
+// The first index from `i` on whose sample satisfies `hit`, or the size.
+// Whole blocks without a hit are skipped with a test the compiler vectorises;
+// the signal spends most of its samples between two edges.
+template <class Hit> std::size_t FindFirst(std::span<const uint8_t> s, std::size_t i, Hit hit) {
+    constexpr std::size_t kBlock = 64;
+    const std::size_t n = s.size();
+    for (; i + kBlock <= n; i += kBlock) {
+        unsigned any = 0;
+        for (std::size_t j = 0; j < kBlock; ++j)
+            any |= static_cast<unsigned>(hit(s[i + j]));
+        if (any)
+            break;
+    }
+    while (i < n && !hit(s[i]))
+        ++i;
+    return i;
+}
+
+// Finds the edges: the signal must reach `upper` to be high and `lower` to
+// be low; each change of state is one edge, timed where it crossed `mid`.
+void FindEdges(std::span<const uint8_t> s, double mid, uint8_t upper, uint8_t lower,
+               PeriodCollector& tally) {
+    const std::size_t n = s.size();
+    const auto reachesHigh = [upper](uint8_t c) { return c >= upper; };
+    const auto reachesLow = [lower](uint8_t c) { return c <= lower; };
+    // The state at the start is whatever the signal first reaches.
+    std::size_t i = FindFirst(s, 0, [upper, lower](uint8_t c) { return c >= upper || c <= lower; });
+    if (i == n)
+        return;
+    bool high = s[i] >= upper;
+    for (;;) {
+        i = high ? FindFirst(s, i, reachesLow) : FindFirst(s, i, reachesHigh);
+        if (i == n)
+            return;
+        // Back to the last crossing of the mid-level; it lies after the
+        // previous edge, which left the signal on the other side of it.
+        std::size_t k = i;
+        if (high) {
+            while (s[k - 1] <= mid)
+                --k;
+            const double a = s[k - 1], b = s[k];
+            tally.Add(static_cast<double>(k - 1) + (a - mid) / (a - b), false);
+        } else {
+            while (s[k - 1] >= mid)
+                --k;
+            const double a = s[k - 1], b = s[k];
+            tally.Add(static_cast<double>(k - 1) + (mid - a) / (b - a), true);
+        }
+        high = !high;
+    }
+}
+
+Reading Value(double v) {
+    return Reading{v, nullptr};
+}
+Reading Missing(const char* reason) {
+    return Reading{0.0, reason};
+}
+
+// The periods that count: those within kPeriodTolerance of the median
+// length. A sweep paced by port accesses can lose time when the machine is
+// busy elsewhere; the one or two periods that straddle such a gap would
+// otherwise pull the result off.
+constexpr double kPeriodTolerance = 0.05;
+
+struct PeriodSums {
+    long count = 0;
+    double length = 0.0;
+    double high = 0.0;
+};
+
+PeriodSums SumTypicalPeriods(std::vector<Period>& periods) {
+    std::vector<double> lengths(periods.size());
+    for (std::size_t i = 0; i < periods.size(); ++i)
+        lengths[i] = periods[i].length;
+    const auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    const double median = *middle;
+    PeriodSums sums;
+    for (const Period& p : periods) {
+        if (std::fabs(p.length - median) <= kPeriodTolerance * median) {
+            ++sums.count;
+            sums.length += p.length;
+            sums.high += p.high;
+        }
+    }
+    return sums;
+}
+
+void MeasureTiming(std::span<const uint8_t> codes, const LevelSums& levels, double samplePeriodUs,
+                   SweepMeasurements& m) {
+    const char* reason = nullptr;
+    PeriodCollector edges;
+    if (levels.maximum - levels.minimum <= 2u * kHysteresisCodes) {
+        reason = kReasonFlat;
+    } else {
+        const double mid = (levels.minimum + levels.maximum) / 2.0;
+        // Both lie within minimum..maximum, as the swing exceeds the band.
+        const auto upper = static_cast<uint8_t>(std::ceil(mid + kHysteresisCodes));
+        const auto lower = static_cast<uint8_t>(std::floor(mid - kHysteresisCodes));
+        FindEdges(codes, mid, upper, lower, edges);
+        if (edges.Periods().empty())
+            reason = kReasonUnderOnePeriod;
+    }
+    if (reason) {
+        m.frequency = m.period = m.duty = m.periods = Missing(reason);
+        return;
+    }
+    const PeriodSums sums = SumTypicalPeriods(edges.Periods());
+    m.periods = Value(static_cast<double>(sums.count));
+    m.duty = Value(100.0 * sums.high / sums.length);
+    const double seconds = sums.length / static_cast<double>(sums.count) * samplePeriodUs * 1e-6;
+    if (std::isfinite(seconds) && seconds > 0.0) {
+        m.period = Value(seconds);
+        m.frequency = Value(1.0 / seconds);
+    } else {
+        m.period = m.frequency = Missing(kReasonNoSamplePeriod);
+    }
+}
+
+} // namespace
+
+SweepMeasurements MeasureSweep(std::span<const uint8_t> codes, double samplePeriodUs,
+                               double inputCorrection) {
+    SweepMeasurements m;
+    if (codes.empty()) {
+        m.minimum = m.maximum = m.peakToPeak = m.mean = m.rms = Missing(kReasonNoSamples);
+        m.frequency = m.period = m.duty = m.periods = Missing(kReasonNoSamples);
+        return m;
+    }
+    const LevelSums levels = SumLevels(codes);
+    const double n = static_cast<double>(codes.size());
+    const double voltsPerCode = CodeToVolts(1, inputCorrection);
+    m.minimum = Value(levels.minimum * voltsPerCode);
+    m.maximum = Value(levels.maximum * voltsPerCode);
+    m.peakToPeak = Value((levels.maximum - levels.minimum) * voltsPerCode);
+    m.mean = Value(static_cast<double>(levels.sum) / n * voltsPerCode);
+    m.rms = Value(std::sqrt(static_cast<double>(levels.sumOfSquares) / n) * voltsPerCode);
+    MeasureTiming(codes, levels, samplePeriodUs, m);
+    return m;
+}
+
+std::array<MeasurementRow, kMeasurementCount> MeasurementRows(const SweepMeasurements& m) {
+    return {{
+        {"Minimum", "V", m.minimum},
+        {"Maximum", "V", m.maximum},
+        {"Peak-to-peak", "V", m.peakToPeak},
+        {"Mean", "V", m.mean},
+        {"RMS", "V", m.rms},
+        {"Frequency", "Hz", m.frequency},
+        {"Period", "s", m.period},
+        {"Duty", "%", m.duty},
+        {"Periods", "", m.periods},
+    }};
+}
+
+} // namespace analysis

@@ -1,0 +1,118 @@
+#include "analysis/sweep_csv.h"
+
+#include "analysis/measurements.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <random>
+#include <system_error>
+#include <vector>
+
+namespace analysis {
+namespace {
+
+// Room for one row: two numbers in %g form and the separators.
+constexpr std::size_t kMaxRow = 64;
+constexpr std::size_t kChunk = 1 << 16;
+
+// to_chars in general form prints what "%.Ng" prints in the C locale,
+// whatever locale the program runs in.
+char* FormatG(char* first, char* last, double value, int digits) {
+    return std::to_chars(first, last, value, std::chars_format::general, digits).ptr;
+}
+
+// The 256 possible voltage texts, each followed by the line end.
+std::array<std::string, 256> VoltageTexts(double inputCorrection) {
+    std::array<std::string, 256> texts;
+    for (unsigned code = 0; code < 256; ++code) {
+        char text[kMaxRow];
+        char* end = FormatG(text, text + sizeof text, CodeToVolts(code, inputCorrection), 6);
+        *end++ = '\n';
+        texts[code].assign(text, end);
+    }
+    return texts;
+}
+
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
+
+std::string Failure(const std::filesystem::path& target, const std::string& reason) {
+    return "Could not write \"" + target.string() + "\": " + reason + ".";
+}
+
+// A fresh name beside the target, so two exports never share a temporary file.
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+    static std::mt19937_64 generator{std::random_device{}()};
+    char suffix[24];
+    const auto written = std::to_chars(suffix, suffix + sizeof suffix, generator(), 36);
+    std::string name = ".";
+    name.append(target.filename().string());
+    name.append(".");
+    name.append(suffix, written.ptr);
+    name.append(".part");
+    return target.parent_path() / name;
+}
+
+} // namespace
+
+bool WriteSweepCsv(std::FILE* file, const CsvSweep& sweep) {
+    std::vector<char> chunk(kChunk);
+    std::size_t used = 0;
+    const auto flush = [&] {
+        const bool ok = std::fwrite(chunk.data(), 1, used, file) == used;
+        used = 0;
+        return ok;
+    };
+    const auto append = [&](std::string_view text) {
+        std::copy(text.begin(), text.end(), chunk.begin() + static_cast<std::ptrdiff_t>(used));
+        used += text.size();
+    };
+    if (!sweep.comment.empty() && sweep.comment.size() + 4 < kChunk) {
+        append("# ");
+        append(sweep.comment);
+        append("\n");
+    }
+    append(kCsvHeader);
+    append("\n");
+
+    const std::array<std::string, 256> volts = VoltageTexts(sweep.inputCorrection);
+    const double periodSeconds = sweep.samplePeriodUs * 1e-6;
+    for (std::size_t i = 0; i < sweep.codes.size(); ++i) {
+        if (kChunk - used < kMaxRow && !flush())
+            return false;
+        char* row = chunk.data() + used;
+        char* end = FormatG(row, row + kMaxRow, static_cast<double>(i) * periodSeconds, 9);
+        *end++ = ',';
+        used = static_cast<std::size_t>(end - chunk.data());
+        append(volts[sweep.codes[i]]);
+    }
+    return flush() && std::fflush(file) == 0;
+}
+
+ExportResult ExportSweepCsv(const std::filesystem::path& target, const CsvSweep& sweep) {
+    const std::filesystem::path temporary = TemporaryBeside(target);
+    // "x": never reuse a file that happens to exist under the temporary name.
+    std::FILE* file = std::fopen(temporary.string().c_str(), "wbx");
+    if (!file)
+        return {false, Failure(target, ErrnoText(errno))};
+    errno = 0;
+    bool ok = WriteSweepCsv(file, sweep);
+    int error = errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temporary, target, ec);
+        if (!ec)
+            return {true, {}};
+    }
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return {false, Failure(target, ec ? ec.message() : ErrnoText(error != 0 ? error : EIO))};
+}
+
+} // namespace analysis

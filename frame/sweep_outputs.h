@@ -1,0 +1,39 @@
+#pragma once
+// What leaves the program from the sweep on screen: its measurements, its CSV
+// file and the view's picture. Shared by the window's commands and dock and
+// by the command line's one-shot runs.
+
+#include "analysis/measurements.h"
+#include "analysis/sweep_csv.h"
+
+#include <QImage>
+#include <QString>
+#include <filesystem>
+#include <string>
+
+class CScopeDoc;
+class CScopeView;
+
+// The comment above the CSV header while the buffer holds the demo signal.
+inline constexpr const char* kDemoCsvComment = "Demo signal: no sweep captured yet";
+
+// The published sweep (all of its samples, not only the visible part), with
+// the measured sample period and the input correction.
+analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc);
+
+// Copies the sweep, then writes it without holding up the capture thread.
+analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesystem::path& file);
+
+// The view's picture as the screen shows it: the visible client area at its
+// size in pixels, drawn through the view's own OnDraw.
+QImage RenderViewPicture(CScopeView& view);
+// Writes that picture as PNG through a temporary file; on failure the message
+// names the file and the reason.
+analysis::ExportResult ExportViewPicturePng(CScopeView& view, const QString& file);
+
+// For the dock: the value with a prefix for its unit ("1.000 kHz", "250.0 µs",
+// "50.0 %"), or "—" when there is none.
+QString FormatReadingForDisplay(const analysis::MeasurementRow& row);
+// For standard output: "name value unit", the value in the plain unit with six
+// significant digits, or "—" when there is none.
+std::string FormatMeasurementLine(const analysis::MeasurementRow& row);

@@ -1,0 +1,167 @@
+// The sweep's CSV text and its export to a file.
+
+#include "analysis/sweep_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using analysis::CsvSweep;
+
+std::string CsvText(const CsvSweep& sweep) {
+    std::FILE* file = std::tmpfile();
+    EXPECT_TRUE(analysis::WriteSweepCsv(file, sweep));
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class SweepCsvExport : public testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("zt_csv_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::vector<fs::path> Entries() const {
+        std::vector<fs::path> entries;
+        for (const auto& e : fs::directory_iterator(m_dir))
+            entries.push_back(e.path().filename());
+        return entries;
+    }
+    fs::path m_dir;
+};
+
+const std::vector<uint8_t> kCodes = {0, 1, 128, 255, 77};
+
+TEST(SweepCsv, HeaderThenOneRowPerSampleWithTimeAndVolts) {
+    const auto lines = Lines(CsvText({kCodes, 2.5, 1.0, {}}));
+    ASSERT_EQ(lines.size(), kCodes.size() + 1);
+    EXPECT_EQ(lines[0], "Time (s),Voltage (V)");
+    EXPECT_EQ(lines[1], "0,0");
+    EXPECT_EQ(lines[2], "2.5e-06,0.0195312");
+    EXPECT_EQ(lines[3], "5e-06,2.5");
+    EXPECT_EQ(lines[4], "7.5e-06,4.98047");
+}
+
+TEST(SweepCsv, ACommentGoesAboveTheHeader) {
+    const auto lines = Lines(CsvText({kCodes, 1.0, 1.0, "Demo signal"}));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "# Demo signal");
+    EXPECT_EQ(lines[1], "Time (s),Voltage (V)");
+}
+
+TEST(SweepCsv, RowsReadBackToTheSameIndexAndCode) {
+    std::vector<uint8_t> codes(300'000);
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        codes[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    const double periodUs = 3.0517578125f * 1.013f, correction = 0.02f * 37;
+    const auto lines = Lines(CsvText({codes, periodUs, correction, {}}));
+    ASSERT_EQ(lines.size(), codes.size() + 1);
+    for (std::size_t i :
+         {std::size_t{1}, std::size_t{999}, std::size_t{123'457}, codes.size() - 1}) {
+        const std::string& row = lines[i + 1];
+        const std::size_t comma = row.find(',');
+        ASSERT_NE(comma, std::string::npos) << row;
+        const double t = std::stod(row.substr(0, comma));
+        const double v = std::stod(row.substr(comma + 1));
+        EXPECT_NEAR(t, i * periodUs * 1e-6, i * periodUs * 1e-6 * 1e-8) << row;
+        EXPECT_EQ(std::lround(t / (periodUs * 1e-6)), static_cast<long>(i)) << row;
+        EXPECT_EQ(std::lround(v * 256 / (5 * correction)), codes[i]) << row;
+    }
+}
+
+// A locale whose decimal point is a comma must not change the file.
+TEST(SweepCsv, NumbersUseADotInACommaDecimalLocale) {
+    const std::string expected = CsvText({kCodes, 2.5, 0.7, {}});
+    struct CommaPoint : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::locale previousCpp =
+        std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
+    const std::string previousC = std::setlocale(LC_ALL, nullptr);
+    bool commaC = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8", "de_DE"}) {
+        if (std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',') {
+            commaC = true;
+            break;
+        }
+    }
+    const std::string written = CsvText({kCodes, 2.5, 0.7, {}});
+    std::setlocale(LC_ALL, previousC.c_str());
+    std::locale::global(previousCpp);
+    EXPECT_EQ(written, expected);
+    EXPECT_NE(written.find("2.5e-06,"), std::string::npos) << written;
+    if (!commaC)
+        GTEST_SKIP() << "no comma-decimal C locale installed; checked the C++ locale only";
+}
+
+TEST_F(SweepCsvExport, ExportWritesTheFileAndLeavesNothingElse) {
+    const fs::path target = m_dir / "sweep.csv";
+    const auto result = analysis::ExportSweepCsv(target, {kCodes, 1.0, 1.0, {}});
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(Entries(), std::vector<fs::path>{"sweep.csv"});
+    std::ifstream in(target);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), CsvText({kCodes, 1.0, 1.0, {}}));
+}
+
+TEST_F(SweepCsvExport, ExportReplacesAnOlderFile) {
+    const fs::path target = m_dir / "sweep.csv";
+    std::ofstream(target) << "old contents that are longer than the new ones ......\n";
+    ASSERT_TRUE(analysis::ExportSweepCsv(target, {kCodes, 1.0, 1.0, {}}).ok);
+    std::ifstream in(target);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Time (s),Voltage (V)");
+}
+
+// The rename fails (a directory is in the way) after the data was written:
+// the temporary file goes, the directory stays, and the message names both
+// the file and the reason.
+TEST_F(SweepCsvExport, AFailedExportLeavesNoFileAndNamesFileAndReason) {
+    const fs::path blocked = m_dir / "taken.csv";
+    fs::create_directory(blocked);
+    fs::create_directory(blocked / "inside");
+    const auto intoDirectory = analysis::ExportSweepCsv(blocked, {kCodes, 1.0, 1.0, {}});
+    EXPECT_FALSE(intoDirectory.ok);
+    EXPECT_NE(intoDirectory.error.find("taken.csv"), std::string::npos) << intoDirectory.error;
+    EXPECT_EQ(Entries(), std::vector<fs::path>{"taken.csv"});
+    EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+
+    const fs::path missing = m_dir / "no such folder" / "sweep.csv";
+    const auto noFolder = analysis::ExportSweepCsv(missing, {kCodes, 1.0, 1.0, {}});
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_NE(noFolder.error.find("no such folder"), std::string::npos) << noFolder.error;
+    EXPECT_NE(noFolder.error.find("No such file or directory"), std::string::npos)
+        << noFolder.error;
+    EXPECT_EQ(Entries(), std::vector<fs::path>{"taken.csv"});
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The window's sweep commands: the Measurements dock and its menu item, Export
+// Sweep and Export Picture, and the texts the dock shows.
+
+#include "frame/measurements_dock.h"
+#include "frame/sweep_commands.h"
+#include "frame/sweep_outputs.h"
+#include "frame_fixture.h"
+
+#include "display/scope_view.h"
+#include "resources/ids.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+
+namespace {
+
+class SweepCommandsTest : public FrameFixture {
+  protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        // A profile of this test's own.
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        m_doc->m_nDemoMode = 0; // no demo timer rewriting the buffer
+        m_view = new CScopeView(m_doc.get());
+        m_frame->SetView(m_view);
+    }
+
+    void Install() {
+        m_commands = InstallSweepCommands(*m_frame, *m_doc, *m_view);
+        m_commands->m_promptSaveName = [this](const QString&, const QString&, const QString&) {
+            return m_answer;
+        };
+    }
+
+    // A square wave of 100 samples per period, half high, 2 µs per sample.
+    void PublishSquareWave() {
+        m_doc->m_nSampleCount = 1000;
+        m_doc->m_fSamplePeriod = 2.0f;
+        m_doc->m_fInputCorrection = 1.0f;
+        {
+            auto samples = m_doc->m_Samples.Lock();
+            for (int i = 0; i < 1000; ++i)
+                samples[i] = i % 100 < 50 ? 204 : 51;
+        }
+        m_doc->UpdateAllViews(nullptr, 0);
+        QCoreApplication::processEvents();
+    }
+
+    QString Value(const char* name) const { return m_commands->Dock()->ValueLabel(name)->text(); }
+    bool MenuChecked() const { return m_frame->Action(ids::ID_VIEW_MEASUREMENTS)->isChecked(); }
+    bool ProfileSaysShown() const {
+        return QSettings().value(QString::fromUtf8(CSweepCommands::kProfileKey)).toBool();
+    }
+
+    CScopeView* m_view = nullptr;
+    CSweepCommands* m_commands = nullptr;
+    QString m_answer;
+};
+
+TEST_F(SweepCommandsTest, MeasurementsAreOffByDefaultAndTheMenuItemShowsAndHidesTheDock) {
+    Install();
+    Start();
+    CMeasurementsDock* dock = m_commands->Dock();
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_TRUE(m_frame->Action(ids::ID_VIEW_MEASUREMENTS)->isCheckable());
+    EXPECT_FALSE(MenuChecked());
+    EXPECT_EQ(m_frame->dockWidgetArea(dock), Qt::RightDockWidgetArea);
+
+    m_frame->OnCommand(ids::ID_VIEW_MEASUREMENTS);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(MenuChecked());
+    EXPECT_TRUE(ProfileSaysShown());
+
+    m_frame->OnCommand(ids::ID_VIEW_MEASUREMENTS);
+    EXPECT_TRUE(dock->isHidden());
+    EXPECT_FALSE(MenuChecked());
+    EXPECT_FALSE(ProfileSaysShown());
+}
+
+TEST_F(SweepCommandsTest, ClosingTheDockClearsTheMarkAndTheProfileRemembersItShown) {
+    QSettings().setValue(QString::fromUtf8(CSweepCommands::kProfileKey), true);
+    Install();
+    Start();
+    EXPECT_TRUE(m_commands->Dock()->isVisible());
+    EXPECT_TRUE(MenuChecked());
+
+    m_commands->Dock()->close();
+    EXPECT_FALSE(MenuChecked());
+    EXPECT_FALSE(ProfileSaysShown());
+}
+
+TEST_F(SweepCommandsTest, TheDockFollowsEachSweepAndTheInputCorrection) {
+    Install();
+    Start();
+    m_frame->OnCommand(ids::ID_VIEW_MEASUREMENTS);
+    PublishSquareWave();
+    EXPECT_EQ(Value("Frequency"), QStringLiteral("5.000 kHz"));
+    EXPECT_EQ(Value("Period"), QStringLiteral("200.0 \u00b5s"));
+    EXPECT_EQ(Value("Duty"), QStringLiteral("50.0 %"));
+    EXPECT_EQ(Value("Periods"), QStringLiteral("9"));
+    EXPECT_EQ(Value("Maximum"), QStringLiteral("3.984 V"));
+
+    // The correction slider's handler asks for a repaint, as every slider does.
+    m_frame->SetSliderPos(ids::IDC_CORRECTION_SLIDER, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Value("Maximum"), QStringLiteral("7.969 V"));
+
+    {
+        auto samples = m_doc->m_Samples.Lock();
+        for (int i = 0; i < 1000; ++i)
+            samples[i] = 90;
+    }
+    m_doc->UpdateAllViews(nullptr, 0);
+    QCoreApplication::processEvents();
+    QLabel* frequency = m_commands->Dock()->ValueLabel("Frequency");
+    EXPECT_EQ(frequency->text(), QStringLiteral("\u2014"));
+    EXPECT_EQ(frequency->toolTip(), QStringLiteral("flat signal"));
+}
+
+TEST_F(SweepCommandsTest, ExportSweepWritesTheWholeSweepAndMarksTheDemoSignal) {
+    Install();
+    Start();
+    PublishSquareWave();
+    m_answer = m_dir.filePath(QStringLiteral("sweep.csv"));
+    m_frame->OnCommand(ids::ID_FILE_EXPORT_SWEEP);
+    QFile file(m_answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 1000 + 2); // header, rows, and the empty piece after the last \n
+    EXPECT_EQ(lines[0], "Time (s),Voltage (V)");
+    EXPECT_EQ(lines[1], "0,3.98438");
+    EXPECT_EQ(lines[51], "0.0001,0.996094");
+    file.close();
+
+    m_doc->m_nDemoMode = 3;
+    m_frame->OnCommand(ids::ID_FILE_EXPORT_SWEEP);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readLine(), QByteArray("# ") + kDemoCsvComment + "\n");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(SweepCommandsTest, AFailedExportSaysWhichFileAndWhyAndACancelDoesNothing) {
+    Install();
+    Start();
+    m_answer.clear();
+    m_frame->OnCommand(ids::ID_FILE_EXPORT_SWEEP);
+    m_frame->OnCommand(ids::ID_FILE_EXPORT_PICTURE);
+    EXPECT_TRUE(m_boxes.empty());
+
+    for (int command : {ids::ID_FILE_EXPORT_SWEEP, ids::ID_FILE_EXPORT_PICTURE}) {
+        m_boxes.clear();
+        m_answer = m_dir.filePath(QStringLiteral("missing/out.file"));
+        m_frame->OnCommand(command);
+        ASSERT_EQ(m_boxes.size(), 1u) << command;
+        EXPECT_NE(m_boxes[0].text.find("missing/out.file"), std::string::npos) << m_boxes[0].text;
+        EXPECT_NE(m_boxes[0].text.find("No such file or directory"), std::string::npos)
+            << m_boxes[0].text;
+        EXPECT_EQ(m_boxes[0].type, platform::kMbIconExclamation);
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("missing"))));
+}
+
+TEST_F(SweepCommandsTest, TheExportedPictureEqualsTheScreen) {
+    Install();
+    Start();
+    PublishSquareWave();
+    m_doc->m_bShowTrace = 1;
+    m_answer = m_dir.filePath(QStringLiteral("view.png"));
+    m_frame->OnCommand(ids::ID_FILE_EXPORT_PICTURE);
+    const QImage exported(m_answer);
+    const QImage screen =
+        m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(exported.isNull());
+    EXPECT_EQ(exported.size(), m_view->viewport()->size());
+    EXPECT_EQ(exported.convertToFormat(QImage::Format_RGB32), screen);
+}
+
+struct DisplayCase {
+    analysis::MeasurementRow row;
+    const char* shown;
+    const char* printed;
+};
+
+TEST(MeasurementTexts, DockTextsCarryAPrefixAndPrintedLinesThePlainUnit) {
+    const auto ok = [](double v) { return analysis::Reading{v, nullptr}; };
+    const analysis::Reading none{0.0, analysis::kReasonFlat};
+    const DisplayCase cases[] = {
+        {{"Frequency", "Hz", ok(1000.0)}, "1.000 kHz", "Frequency 1000 Hz"},
+        {{"Frequency", "Hz", ok(999.97)}, "1.000 kHz", "Frequency 999.97 Hz"},
+        {{"Frequency", "Hz", ok(12.3456)}, "12.35 Hz", "Frequency 12.3456 Hz"},
+        {{"Period", "s", ok(0.00025)}, "250.0 \u00b5s", "Period 0.00025 s"},
+        {{"Minimum", "V", ok(0.0195312)}, "19.53 mV", "Minimum 0.0195312 V"},
+        {{"Mean", "V", ok(0.0)}, "0.000 V", "Mean 0 V"},
+        {{"Maximum", "V", ok(-2.5)}, "-2.500 V", "Maximum -2.5 V"},
+        {{"Duty", "%", ok(49.96)}, "50.0 %", "Duty 49.96 %"},
+        {{"Periods", "", ok(17)}, "17", "Periods 17"},
+        {{"Frequency", "Hz", none}, "\u2014", "Frequency \u2014 Hz"},
+    };
+    for (const DisplayCase& c : cases) {
+        EXPECT_EQ(FormatReadingForDisplay(c.row), QString::fromUtf8(c.shown)) << c.printed;
+        EXPECT_EQ(FormatMeasurementLine(c.row), c.printed);
+    }
+}
+
+} // namespace
