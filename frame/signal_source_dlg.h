@@ -1,0 +1,35 @@
+#pragma once
+// CSignalSourceDlg: Tools -> "Signal source...". Lists the simulated converter
+// and the ports the system shows, the live one marked, with the reason beside
+// any that cannot be used; those cannot be chosen.
+
+#include "acquisition/port_access.h"
+
+#include <QDialog>
+#include <optional>
+#include <vector>
+
+class QDialogButtonBox;
+class QListWidget;
+
+class CSignalSourceDlg : public QDialog {
+    Q_OBJECT
+  public:
+    CSignalSourceDlg(std::vector<SourceOption> options, const SourceRequest& live,
+                     QWidget* parent = nullptr);
+
+    // The selected source; none when nothing usable is selected.
+    std::optional<SourceRequest> Chosen() const;
+    QListWidget* List() const { return m_list; }
+    QDialogButtonBox* Buttons() const { return m_buttons; }
+
+    // One line of the list, as the user reads it.
+    static QString LineText(const SourceOption& option, bool live);
+
+  private:
+    void UpdateOk();
+
+    std::vector<SourceOption> m_options;
+    QListWidget* m_list = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
+};
