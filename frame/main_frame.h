@@ -25,7 +25,6 @@ struct LiveSource {
     bool bRealPort = false;
     std::string description; // shown to the user, e.g. "LPT1 0x378" or "simulated converter"
     std::string hint;        // how to grant access where a port exists but was refused
-    std::string error;       // a port asked for by name that cannot be used: which and why
 };
 
 // The start-up's port-access step: grants access and installs the backend.
@@ -90,8 +89,10 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
 
     // Puts another signal source live: capture stopped and held while the port
     // changes hands, then the new port set up and the sampling speed measured
-    // on it. A source with an error is shown in a box and the old one stays.
-    bool ChangeSignalSource(const PortAccessStep& grant);
+    // on it. change fills in the new source, or returns false with why the
+    // port cannot be used; that is shown in a box and the old source stays.
+    using SourceChange = std::function<bool(LiveSource& source, std::string& why)>;
+    bool ChangeSignalSource(const SourceChange& change);
 
   protected:
     bool event(QEvent* event) override;

@@ -7,16 +7,17 @@
 #include "frame/main_frame.h"
 #include "platform/message_box.h"
 
-bool CMainFrame::ChangeSignalSource(const PortAccessStep& grant) {
-    if (!m_pActiveDoc || !grant)
+bool CMainFrame::ChangeSignalSource(const SourceChange& change) {
+    if (!m_pActiveDoc || !change)
         return false;
     const bool wasRunning = m_nRunState == 1;
     OnHold();
     // The capture thread leaves the port before it changes hands, and a new one
     // starts afterwards: direct I/O is granted to the threads started after it.
     StopCaptureThread(*m_pActiveDoc);
-    LiveSource source = grant();
-    const bool changed = source.error.empty();
+    LiveSource source;
+    std::string why;
+    const bool changed = change(source, why);
     if (changed) {
         m_source = std::move(source);
         ShowLiveSource();
@@ -27,8 +28,7 @@ bool CMainFrame::ChangeSignalSource(const PortAccessStep& grant) {
         ShowSamplePeriod();
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
     } else {
-        platform::ShowMessageBox(this, source.error, platform::kAppName,
-                                 platform::kMbIconExclamation);
+        platform::ShowMessageBox(this, why, platform::kAppName, platform::kMbIconExclamation);
     }
     StartCaptureThread(*m_pActiveDoc);
     if (wasRunning)

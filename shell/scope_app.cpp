@@ -45,22 +45,23 @@ LiveSource ToLiveSource(const PortAccessReport& report) {
     source.bRealPort = report.source != PortSource::kSimulatedConverter;
     source.description = report.description;
     source.hint = report.refusal;
-    source.error = report.failure;
     return source;
 }
 
-LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& system) {
+LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& system,
+                            std::string& failure) {
     if (portdriver::PortDriverApi* api = portdriver::SystemPortDriverApi())
         portdriver::InstallPortDriverIfNeeded(*api);
     if (!options.port.isEmpty()) {
         std::string why;
         const auto request = ParsePortName(options.port.toStdString(), &why);
         if (!request) {
-            LiveSource refused;
-            refused.error = "--port: " + why;
-            return refused;
+            failure = "--port: " + why;
+            return {};
         }
-        return ToLiveSource(GrantPortAccess(*request, system));
+        const PortAccessReport report = GrantPortAccess(*request, system);
+        failure = report.failure;
+        return ToLiveSource(report);
     }
     if (options.bSimulate)
         return ToLiveSource(GrantPortAccess(SourceRequest::Simulated(), system));
@@ -103,7 +104,8 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess) {
 }
 
 CScopeApp::CScopeApp()
-    : m_portAccessStep([this] { return SystemPortAccess(m_commandLine, *m_pPortSystem); }),
+    : m_portAccessStep(
+          [this] { return SystemPortAccess(m_commandLine, *m_pPortSystem, m_portFailure); }),
       m_promptSignalSource([this](const std::vector<SourceOption>& options,
                                   const SourceRequest& live) -> std::optional<SourceRequest> {
           CSignalSourceDlg dialog(options, live, MainFrame());
@@ -129,9 +131,10 @@ bool CScopeApp::InitInstance(const QStringList& arguments) {
 
     // The signal source is settled before any window opens: a port asked for
     // by name that cannot be used ends the program.
+    m_portFailure.clear();
     const LiveSource source = m_portAccessStep ? m_portAccessStep() : LiveSource{};
-    if (!source.error.empty()) {
-        ReportPortFailure(source.error);
+    if (!m_portFailure.empty()) {
+        ReportPortFailure(m_portFailure);
         return false;
     }
 
@@ -175,8 +178,12 @@ void CScopeApp::OnSignalSource() {
         return;
     bool keep = *chosen == live;
     if (!keep) {
-        keep = frame->ChangeSignalSource(
-            [&] { return ToLiveSource(GrantPortAccess(*chosen, *m_pPortSystem)); });
+        keep = frame->ChangeSignalSource([&](LiveSource& source, std::string& why) {
+            const PortAccessReport report = GrantPortAccess(*chosen, *m_pPortSystem);
+            source = ToLiveSource(report);
+            why = report.failure;
+            return !report.Failed();
+        });
     }
     if (keep) {
         QSettings profile;

@@ -74,7 +74,8 @@ class CScopeApp {
     void OnSignalSource();
 
     // The start-up's port-access step, run before any window; tests put a
-    // recording port behind it. A source with an error ends the program.
+    // recording port behind it. The system's step ends the program when the
+    // port named on the command line cannot be used.
     PortAccessStep m_portAccessStep;
     // The ports the program opens and lists; tests give a fake.
     PortSystem* m_pPortSystem = &SystemPorts();
@@ -92,6 +93,7 @@ class CScopeApp {
 
     CommandLineOptions m_commandLine;
     int m_nExitStatus = kExitOk;
+    std::string m_portFailure; // which port the command line named, and why it cannot be used
     std::unique_ptr<CSingleDocTemplate> m_template;
     std::unique_ptr<QPrinter> m_printer;
 };
@@ -99,6 +101,8 @@ class CScopeApp {
 // The system's port access: on Windows NT the driver first, then the source
 // the command line names, or the one kept in the profile, or the automatic
 // order. A remembered port that cannot be used gives way to the simulated
-// converter with a hint; a port named on the command line does not.
-LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& system);
+// converter with a hint; a port named on the command line does not: failure
+// then says which port and why, and nothing was opened.
+LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& system,
+                            std::string& failure);
 LiveSource ToLiveSource(const PortAccessReport& report);

@@ -36,7 +36,8 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
     const QStringList expected{
         QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|-|E&xit"),
         QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
-                       "Converter|-|Save config when exit|Start with demo signal|Measure speed "
+                       "Converter|Signal source...|-|Save config when exit|Start with demo "
+                       "signal|Measure speed "
                        "at start"),
         QStringLiteral("&Help|&About Zephtora..."),
     };
