@@ -4,6 +4,7 @@
 #include "platform/simulated_converter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,9 @@ platform::IoPortMap MapFor(uint16_t base, const std::vector<platform::ParportInf
 }
 
 std::string DirectRefusal(uint16_t base, int error) {
+    if (error == ENOSYS)
+        return SourceDescription(SourceRequest::DirectIo(base)) +
+               ": this system offers no direct I/O to programs (" + std::strerror(error) + ")";
     return SourceDescription(SourceRequest::DirectIo(base)) +
            ": the system refused access to the port's registers (" + std::strerror(error) +
            "); run Zephtora as root or give it the port capability: " + kSetcapHint;

@@ -1,7 +1,9 @@
 #include "frame/signal_source_dlg.h"
 
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -33,11 +35,24 @@ CSignalSourceDlg::CSignalSourceDlg(std::vector<SourceOption> options, const Sour
     m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 24);
     layout->addWidget(m_list);
 
+    m_other = new QLineEdit(this);
+    m_other->setPlaceholderText(QStringLiteral("/dev/parport1 or 0xdc00"));
+    auto* otherRow = new QFormLayout;
+    otherRow->addRow(QStringLiteral("Other port:"), m_other);
+    layout->addLayout(otherRow);
+
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(m_buttons);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QListWidget::currentItemChanged, this, [this] { UpdateOk(); });
+    connect(m_list, &QListWidget::itemClicked, m_other, &QLineEdit::clear);
+    connect(m_other, &QLineEdit::textChanged, this, [this](const QString& named) {
+        // A port named here is the choice: the list shows none.
+        if (!named.trimmed().isEmpty())
+            m_list->clearSelection();
+        UpdateOk();
+    });
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
         if (Chosen())
             accept();
@@ -56,6 +71,9 @@ QString CSignalSourceDlg::LineText(const SourceOption& option, bool live) {
 }
 
 std::optional<SourceRequest> CSignalSourceDlg::Chosen() const {
+    const QString other = m_other->text().trimmed();
+    if (!other.isEmpty())
+        return ParsePortName(other.toStdString());
     const QListWidgetItem* item = m_list->currentItem();
     if (!item || !item->isSelected() || !(item->flags() & Qt::ItemIsEnabled))
         return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
 // CSignalSourceDlg: Tools -> "Signal source...". Lists the simulated converter
 // and the ports the system shows, the live one marked, with the reason beside
-// any that cannot be used; those cannot be chosen.
+// any that cannot be used; those cannot be chosen. A port the system does not
+// list (a card without its driver) can be named in the field below the list.
 
 #include "acquisition/port_access.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QDialogButtonBox;
+class QLineEdit;
 class QListWidget;
 
 class CSignalSourceDlg : public QDialog {
@@ -18,9 +20,11 @@ class CSignalSourceDlg : public QDialog {
     CSignalSourceDlg(std::vector<SourceOption> options, const SourceRequest& live,
                      QWidget* parent = nullptr);
 
-    // The selected source; none when nothing usable is selected.
+    // The port named in the field, else the selected source; none when the
+    // field names no port or nothing usable is selected.
     std::optional<SourceRequest> Chosen() const;
     QListWidget* List() const { return m_list; }
+    QLineEdit* OtherPort() const { return m_other; }
     QDialogButtonBox* Buttons() const { return m_buttons; }
 
     // One line of the list, as the user reads it.
@@ -31,5 +35,6 @@ class CSignalSourceDlg : public QDialog {
 
     std::vector<SourceOption> m_options;
     QListWidget* m_list = nullptr;
+    QLineEdit* m_other = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
 };

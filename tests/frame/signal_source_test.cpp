@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -69,6 +70,22 @@ TEST(SignalSourceDlg, AnUnusablePortCannotBeChosen) {
     dialog.List()->setCurrentRow(1);
     EXPECT_FALSE(dialog.Chosen());
     EXPECT_FALSE(dialog.Buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+}
+
+TEST(SignalSourceDlg, APortTheSystemDoesNotListCanBeNamed) {
+    CSignalSourceDlg dialog(MachineOptions(), SourceRequest::Simulated());
+    QPushButton* ok = dialog.Buttons()->button(QDialogButtonBox::Ok);
+    dialog.OtherPort()->setText(QStringLiteral(" 0xdc00 "));
+    EXPECT_EQ(dialog.Chosen(), SourceRequest::DirectIo(0xDC00));
+    EXPECT_TRUE(dialog.List()->selectedItems().isEmpty());
+    EXPECT_TRUE(ok->isEnabled());
+    dialog.OtherPort()->setText(QStringLiteral("lpt2"));
+    EXPECT_FALSE(dialog.Chosen());
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.OtherPort()->clear();
+    dialog.List()->setCurrentRow(2);
+    EXPECT_EQ(dialog.Chosen(), SourceRequest::Device("/dev/parport0"));
+    EXPECT_TRUE(ok->isEnabled());
 }
 
 class ChangeSourceTest : public FrameFixture {
