@@ -8,6 +8,7 @@
 #include "platform/priority.h"
 #include "program_runner.h"
 #include "resources/ids.h"
+#include "resources/main_frame_resources.h"
 #include "shell/scope_app.h"
 #include "support/fake_port_system.h"
 
@@ -156,6 +157,10 @@ class AppPortTest : public PortChoiceTest {
                 m_boxes.push_back(text);
                 return platform::kIdOk;
             });
+        // The application's own profile, as InitInstance names it, starts empty too.
+        QSettings(QStringLiteral("Local AppWizard-Generated Applications"),
+                  QString::fromUtf8(res::kAppTitle))
+            .clear();
         m_app = std::make_unique<CScopeApp>();
         m_app->m_pPortSystem = &m_system;
     }
