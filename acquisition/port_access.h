@@ -1,32 +1,108 @@
 #pragma once
-// The start-up step that gives the program its port: where the driver would be
-// installed on Windows NT, the process asks for LPT1 and, when it may not have
-// it, runs on the simulated converter. One call, once, before the first access.
+// The program's signal source: direct I/O at a port's base, a ppdev device
+// (/dev/parportN), or the simulated converter. The source asked for by name
+// is opened or refused with the reason; the automatic order takes direct I/O
+// at 0x378 where the system grants it, then the first ppdev device that opens,
+// then the simulated converter. The chosen port goes behind PortIn/PortOut.
 
 #include "platform/lpt_port.h"
+#include "platform/parport_list.h"
+#include "platform/ppdev_port.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-enum class PortSource { kLpt1, kSimulatedConverter };
+// What the user asks for.
+struct SourceRequest {
+    enum class Kind { kAutomatic, kSimulated, kDevice, kDirectIo };
+    Kind kind = Kind::kAutomatic;
+    std::string device; // kDevice: "/dev/parport0"
+    uint16_t base = 0;  // kDirectIo: the port's I/O base
+
+    static SourceRequest Simulated() { return {Kind::kSimulated, {}, 0}; }
+    static SourceRequest Device(std::string path) { return {Kind::kDevice, std::move(path), 0}; }
+    static SourceRequest DirectIo(uint16_t ioBase) { return {Kind::kDirectIo, {}, ioBase}; }
+    bool operator==(const SourceRequest&) const = default;
+};
+
+// A port's name as the user gives it: a device path ("/dev/parport0") or an
+// I/O base in hexadecimal ("0xdc00"). Anything else: nullopt, why says so.
+std::optional<SourceRequest> ParsePortName(std::string_view text, std::string* why = nullptr);
+
+// The request as a word that ParseSourceText reads back: "" (automatic),
+// "simulate", a device path or "0xdc00".
+std::string SourceText(const SourceRequest& request);
+std::optional<SourceRequest> ParseSourceText(std::string_view text);
+
+enum class PortSource { kDirectIo, kPpdev, kSimulatedConverter };
 
 struct PortAccessReport {
     PortSource source = PortSource::kSimulatedConverter;
+    SourceRequest live;              // the live source as a request that opens it again
+    std::string description;         // "LPT1 0x378 (direct I/O)", "/dev/parport0", ...
     bool parallelPortListed = false; // the machine shows a parallel port
-    int error = 0;                   // errno of the refusal, 0 when granted
-    // Why a parallel port that is there may not be used, and how to allow it;
-    // empty when LPT1 is live or when the machine has no parallel port.
+    int error = 0;                   // errno of the direct I/O refusal, 0 when none
+    // The automatic order only: why a port that is there may not be used, and
+    // how to allow it; empty when a port is live or the machine has none.
     std::string refusal;
+    // A port asked for by name that cannot be used: which port and why.
+    // Nothing was opened then.
+    std::string failure;
+
+    bool Failed() const { return !failure.empty(); }
 };
 
-// The decision alone, from the grant and the kernel's I/O port list.
-PortAccessReport ChoosePortSource(const platform::LptAccessResult& grant,
-                                  std::string_view ioPortList);
+// The system's ways to a port; tests give a fake.
+class PortSystem {
+  public:
+    virtual ~PortSystem() = default;
+    virtual platform::LptAccessResult RequestDirect(const platform::IoPortMap& map) = 0;
+    virtual std::unique_ptr<platform::PortBackend> CreateDirect(const platform::IoPortMap& map) = 0;
+    virtual platform::PpdevOpenResult OpenDevice(const std::string& path) = 0;
+    // Why the device cannot be used, without claiming it; empty when it can.
+    virtual std::string ProbeDevice(const std::string& path) = 0;
+    virtual std::vector<platform::ParportInfo> Parports() = 0;
+    virtual std::string IoPortList() = 0;
+    virtual std::unique_ptr<platform::PortBackend> CreateSimulated() = 0;
+};
 
-// Asks for LPT1, puts the real port or the simulated converter (paced to real
-// time) behind PortIn/PortOut, and reports which. Later calls change nothing
-// and return the first report.
-const PortAccessReport& GrantPortAccess();
+// The machine's own: ioperm, /dev/parportN, /proc, the converter model paced
+// to real time.
+PortSystem& SystemPorts();
 
-// For the user: "LPT1 (0x378)" or "simulated converter (1 kHz calibrator)".
-std::string PortSourceName(PortSource source);
+struct OpenedPort {
+    PortAccessReport report;
+    std::unique_ptr<platform::PortBackend> backend; // null when the request failed
+};
+
+// Opens what the request names, or the first source of the automatic order.
+OpenedPort OpenPortSource(const SourceRequest& request, PortSystem& system);
+
+// Opens the source and puts it behind PortIn/PortOut, closing the one that
+// was live. A request that fails changes nothing. No one may use the port
+// meanwhile; direct I/O reaches this thread and the threads it starts later.
+PortAccessReport GrantPortAccess(const SourceRequest& request = {},
+                                 PortSystem& system = SystemPorts());
+
+// The live source; a simulated converter's report before the first grant.
+const PortAccessReport& LivePortSource();
+
+// For the user: "LPT1 0x378 (direct I/O)", "port 0xdc00 (direct I/O)",
+// "/dev/parport0" or "simulated converter (1 kHz calibrator)".
+std::string SourceDescription(const SourceRequest& request);
+
+// One line of the signal-source choice: what it opens, its name, and why it
+// cannot be used (empty when it can).
+struct SourceOption {
+    SourceRequest request;
+    std::string description;
+    std::string unusable;
+};
+
+// The simulated converter, then the ports the system shows: direct I/O at
+// each base the kernel gives, then each ppdev device. The live source is
+// usable without asking again.
+std::vector<SourceOption> ListSourceOptions(PortSystem& system, const SourceRequest& live);

@@ -96,6 +96,13 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     // Saves changed settings and stops the capture thread; runs once.
     void ShutDown();
 
+    // Puts another signal source live: capture stopped and held while the port
+    // changes hands, then the new port set up and the sampling speed measured
+    // on it. change fills in the new source, or returns false with why the
+    // port cannot be used; that is shown in a box and the old source stays.
+    using SourceChange = std::function<bool(LiveSource& source, std::string& why)>;
+    bool ChangeSignalSource(const SourceChange& change);
+
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -30,6 +30,18 @@ bool LineShowsParallelPort(std::string_view line) {
 
 } // namespace
 
+uint16_t IoPortMap::Map(uint16_t lpt1Address) const {
+    if (lpt1Address == kLpt1Ecr)
+        return ecr;
+    return static_cast<uint16_t>(base + (lpt1Address - kLpt1Data));
+}
+
+IoPortMap MapForBase(uint16_t base, std::optional<uint16_t> high) {
+    // The ECR is the third register of the second block, as 0x77A is of 0x778.
+    const uint16_t second = high && *high != 0 ? *high : static_cast<uint16_t>(base + 0x400);
+    return {base, static_cast<uint16_t>(second + 2)};
+}
+
 bool ListsParallelPort(std::string_view ioPortList) {
     while (!ioPortList.empty()) {
         const auto end = ioPortList.find('\n');

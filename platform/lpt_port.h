@@ -1,27 +1,47 @@
 #pragma once
-// The real LPT1: the request for access to its registers, and a backend that
-// reads and writes them with the processor's port instructions.
+// A parallel port reached with the processor's port instructions (direct
+// I/O): the request for access to its registers, and a backend that reads and
+// writes them. The converter protocol speaks of LPT1's registers; the backend
+// maps them onto the port's own base and ECR address.
 
 #include "platform/port_backend.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// Where a port's registers are: data, status and control at base, base + 1 and
+// base + 2; the ECR at the port's high address + 2.
+struct IoPortMap {
+    uint16_t base = 0x378;
+    uint16_t ecr = 0x77A;
+
+    // The port's register for one of LPT1's addresses.
+    uint16_t Map(uint16_t lpt1Address) const;
+    bool operator==(const IoPortMap&) const = default;
+};
+
+// The map for a base; high is the port's second register block (ECP) where
+// the kernel knows it, otherwise base + 0x400 is assumed.
+IoPortMap MapForBase(uint16_t base, std::optional<uint16_t> high = std::nullopt);
 
 struct LptAccessResult {
     bool granted;
     int error; // errno of the refusal, 0 when granted
 };
 
-// Asks for 0x378-0x37A and 0x77A: all of them or none. On Linux this is
-// ioperm (x86 only; root or CAP_SYS_RAWIO); on Windows NT the port-access
-// driver installed at start-up has granted them already.
-LptAccessResult RequestLptAccess();
+// Asks for the three registers at the base and the ECR: all of them or none.
+// On Linux this is ioperm (x86 only; root or CAP_SYS_RAWIO), granted to the
+// calling thread and the threads it starts afterwards; on Windows NT the
+// port-access driver installed at start-up has granted them already.
+LptAccessResult RequestLptAccess(const IoPortMap& map = {});
 
 // Port instructions on the granted registers. Only valid after a grant.
-std::unique_ptr<PortBackend> CreateLptPort();
+std::unique_ptr<PortBackend> CreateLptPort(const IoPortMap& map = {});
 
 // The kernel's list of I/O port users (/proc/ioports), empty where there is none.
 std::string ReadIoPortList();

@@ -19,35 +19,39 @@ namespace {
 
 class LinuxLptPort final : public PortBackend {
   public:
-    uint8_t In(uint16_t address) override { return inb(address); }
-    void Out(uint16_t address, uint8_t value) override { outb(value, address); }
+    explicit LinuxLptPort(const IoPortMap& map) : m_map(map) {}
+    uint8_t In(uint16_t address) override { return inb(m_map.Map(address)); }
+    void Out(uint16_t address, uint8_t value) override { outb(value, m_map.Map(address)); }
+
+  private:
+    IoPortMap m_map;
 };
 
 } // namespace
 
-LptAccessResult RequestLptAccess() {
-    if (ioperm(kLpt1Data, 3, 1) != 0)
+LptAccessResult RequestLptAccess(const IoPortMap& map) {
+    if (ioperm(map.base, 3, 1) != 0)
         return {false, errno};
-    if (ioperm(kLpt1Ecr, 1, 1) != 0) {
+    if (ioperm(map.ecr, 1, 1) != 0) {
         const int error = errno;
-        ioperm(kLpt1Data, 3, 0);
+        ioperm(map.base, 3, 0);
         return {false, error};
     }
     return {true, 0};
 }
 
-std::unique_ptr<PortBackend> CreateLptPort() {
-    return std::make_unique<LinuxLptPort>();
+std::unique_ptr<PortBackend> CreateLptPort(const IoPortMap& map) {
+    return std::make_unique<LinuxLptPort>(map);
 }
 
 #else
 
 // No port instructions on this processor: the port is never granted.
-LptAccessResult RequestLptAccess() {
+LptAccessResult RequestLptAccess(const IoPortMap&) {
     return {false, ENOSYS};
 }
 
-std::unique_ptr<PortBackend> CreateLptPort() {
+std::unique_ptr<PortBackend> CreateLptPort(const IoPortMap&) {
     return nullptr;
 }
 

@@ -7,20 +7,24 @@ namespace {
 
 class WindowsLptPort final : public PortBackend {
   public:
-    uint8_t In(uint16_t address) override { return __inbyte(address); }
-    void Out(uint16_t address, uint8_t value) override { __outbyte(address, value); }
+    explicit WindowsLptPort(const IoPortMap& map) : m_map(map) {}
+    uint8_t In(uint16_t address) override { return __inbyte(m_map.Map(address)); }
+    void Out(uint16_t address, uint8_t value) override { __outbyte(m_map.Map(address), value); }
+
+  private:
+    IoPortMap m_map;
 };
 
 } // namespace
 
 // The port-access driver, installed and started before this is asked, grants
 // the process its ports.
-LptAccessResult RequestLptAccess() {
+LptAccessResult RequestLptAccess(const IoPortMap&) {
     return {true, 0};
 }
 
-std::unique_ptr<PortBackend> CreateLptPort() {
-    return std::make_unique<WindowsLptPort>();
+std::unique_ptr<PortBackend> CreateLptPort(const IoPortMap& map) {
+    return std::make_unique<WindowsLptPort>(map);
 }
 
 std::string ReadIoPortList() {

@@ -23,6 +23,7 @@ constexpr MenuItem kMenu[] = {
     {ID_PORT_TEST, "Bidirectional capabilities testing", false},
     {0, nullptr, false},
     {ID_ADC_TEST, "Test  A/D Converter", false},
+    {ID_SIGNAL_SOURCE, "Signal source...", false},
     {0, nullptr, false},
     {ID_OPTION_SAVE_ON_EXIT, "Save config when exit", false},
     {ID_OPTION_START_DEMO, "Start with demo signal", false},

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     CScopeApp theApp;
     theApp.SetCommandLine(options);
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))
-        return batch ? kExitFailure : kExitOk;
+        return batch ? kExitFailure : theApp.ExitStatus();
     if (batch)
         return RunBatch(theApp, options);
     return QApplication::exec();

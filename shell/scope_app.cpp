@@ -5,6 +5,9 @@
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
 #include "frame/sweep_commands.h"
+#include "frame/signal_source_dlg.h"
+#include "frame/source_setting.h"
+#include "platform/message_box.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
 #include "shell/about_dlg.h"
@@ -17,6 +20,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QSettings>
+#include <cstdio>
 
 namespace {
 
@@ -38,17 +42,44 @@ void ConnectViewToFrame(CScopeView& view, CMainFrame& frame) {
 
 } // namespace
 
-PortAccessStep SystemPortAccessStep() {
-    return [] {
-        if (portdriver::PortDriverApi* api = portdriver::SystemPortDriverApi())
-            portdriver::InstallPortDriverIfNeeded(*api);
-        const PortAccessReport& report = GrantPortAccess();
-        LiveSource source;
-        source.bRealPort = report.source == PortSource::kLpt1;
-        source.description = PortSourceName(report.source);
-        source.hint = report.refusal;
-        return source;
-    };
+LiveSource ToLiveSource(const PortAccessReport& report) {
+    LiveSource source;
+    source.bRealPort = report.source != PortSource::kSimulatedConverter;
+    source.description = report.description;
+    source.hint = report.refusal;
+    return source;
+}
+
+LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& system,
+                            std::string& failure) {
+    if (portdriver::PortDriverApi* api = portdriver::SystemPortDriverApi())
+        portdriver::InstallPortDriverIfNeeded(*api);
+    if (!options.port.isEmpty()) {
+        std::string why;
+        const auto request = ParsePortName(options.port.toStdString(), &why);
+        if (!request) {
+            failure = "--port: " + why;
+            return {};
+        }
+        const PortAccessReport report = GrantPortAccess(*request, system);
+        failure = report.failure;
+        return ToLiveSource(report);
+    }
+    if (options.bSimulate)
+        return ToLiveSource(GrantPortAccess(SourceRequest::Simulated(), system));
+    QSettings profile;
+    const SourceRequest remembered = LoadSourceSetting(profile);
+    if (remembered.kind == SourceRequest::Kind::kAutomatic)
+        return ToLiveSource(GrantPortAccess({}, system));
+    const PortAccessReport report = GrantPortAccess(remembered, system);
+    if (!report.Failed())
+        return ToLiveSource(report);
+    // The card may have gone since the choice was made: say so, and go on.
+    LiveSource source = ToLiveSource(GrantPortAccess(SourceRequest::Simulated(), system));
+    source.hint = "The signal source chosen last time cannot be used:\n" + report.failure +
+                  "\n\nZephtora runs on its simulated converter; Tools > Signal source... "
+                  "chooses another.";
+    return source;
 }
 
 CSingleDocTemplate::CSingleDocTemplate() = default;
@@ -76,7 +107,15 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess) {
 }
 
 CScopeApp::CScopeApp()
-    : m_portAccessStep(SystemPortAccessStep()),
+    : m_portAccessStep(
+          [this] { return SystemPortAccess(m_commandLine, *m_pPortSystem, m_portFailure); }),
+      m_promptSignalSource([this](const std::vector<SourceOption>& options,
+                                  const SourceRequest& live) -> std::optional<SourceRequest> {
+          CSignalSourceDlg dialog(options, live, MainFrame());
+          if (dialog.exec() != QDialog::Accepted)
+              return std::nullopt;
+          return dialog.Chosen();
+      }),
       m_promptOpenName([this] { return QFileDialog::getOpenFileName(MainFrame()); }),
       m_promptSaveName([this] {
           return QFileDialog::getSaveFileName(MainFrame(), QString(),
@@ -93,11 +132,20 @@ bool CScopeApp::InitInstance(const QStringList& arguments) {
     QSettings profile;
     profile.value(QStringLiteral("Settings/PreviewPages"), 0);
 
+    // The signal source is settled before any window opens: a port asked for
+    // by name that cannot be used ends the program.
+    m_portFailure.clear();
+    const LiveSource source = m_portAccessStep ? m_portAccessStep() : LiveSource{};
+    if (!m_portFailure.empty()) {
+        ReportPortFailure(m_portFailure);
+        return false;
+    }
+
     m_template = std::make_unique<CSingleDocTemplate>();
     // With no argument the shell command is "new document"; a file name opens
     // the one document, which reads nothing from any file.
     Q_UNUSED(arguments);
-    if (!m_template->OpenDocumentFile(m_portAccessStep))
+    if (!m_template->OpenDocumentFile([source] { return source; }))
         return false;
     BindCommands();
     MainFrame()->show();
@@ -115,6 +163,38 @@ void CScopeApp::BindCommands() {
     frame->SetCommandHandler(ids::ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
     frame->SetCommandHandler(ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
     frame->SetToolDialogs(CreateToolDialogs());
+    frame->SetCommandHandler(ids::ID_SIGNAL_SOURCE, [this] { OnSignalSource(); });
+}
+
+void CScopeApp::ReportPortFailure(const std::string& why) {
+    m_nExitStatus = kExitFailure;
+    std::fprintf(stderr, "zephtora: %s\n", why.c_str());
+    // Nothing may wait for a click where no one can see it.
+    if (HasDisplay() && !m_commandLine.IsBatchRun())
+        platform::ShowMessageBox(nullptr, why, platform::kAppName, platform::kMbIconHand);
+}
+
+void CScopeApp::OnSignalSource() {
+    CMainFrame* frame = MainFrame();
+    if (!frame)
+        return;
+    const SourceRequest live = LivePortSource().live;
+    const auto chosen = m_promptSignalSource(ListSourceOptions(*m_pPortSystem, live), live);
+    if (!chosen)
+        return;
+    bool keep = *chosen == live;
+    if (!keep) {
+        keep = frame->ChangeSignalSource([&](LiveSource& source, std::string& why) {
+            const PortAccessReport report = GrantPortAccess(*chosen, *m_pPortSystem);
+            source = ToLiveSource(report);
+            why = report.failure;
+            return !report.Failed();
+        });
+    }
+    if (keep) {
+        QSettings profile;
+        SaveSourceSetting(profile, *chosen);
+    }
 }
 
 void CScopeApp::OnAppAbout() {

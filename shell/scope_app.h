@@ -4,6 +4,7 @@
 // command line and shows the main window; afterwards it only routes the
 // framework's file commands and Print Setup.
 
+#include "acquisition/port_access.h"
 #include "frame/main_frame.h"
 #include "shell/command_line.h"
 
@@ -11,6 +12,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class CScopeDoc;
 class CScopeView;
@@ -48,8 +51,10 @@ class CScopeApp {
     void SetCommandLine(const CommandLineOptions& options) { m_commandLine = options; }
     const CommandLineOptions& CommandLine() const { return m_commandLine; }
 
-    // Runs the start-up; false ends the program.
+    // Runs the start-up; false ends the program, with ExitStatus().
     bool InitInstance(const QStringList& arguments = {});
+    // kExitFailure when the start-up refused the port asked for, else kExitOk.
+    int ExitStatus() const { return m_nExitStatus; }
 
     CScopeDoc* Document() const { return m_template ? m_template->Document() : nullptr; }
     CMainFrame* MainFrame() const { return m_template ? m_template->Frame() : nullptr; }
@@ -72,21 +77,40 @@ class CScopeApp {
     // The application's one printer, made at first use at the printer's own
     // resolution.
     QPrinter& Printer();
+    // Tools > Signal source...: the choice takes effect at once and is kept
+    // in the profile for the next start.
+    void OnSignalSource();
 
-    // The start-up's port-access step; tests put a recording port behind it.
+    // The start-up's port-access step, run before any window; tests put a
+    // recording port behind it. The system's step ends the program when the
+    // port named on the command line cannot be used.
     PortAccessStep m_portAccessStep;
+    // The ports the program opens and lists; tests give a fake.
+    PortSystem* m_pPortSystem = &SystemPorts();
+    // The signal-source question: the choice, or none when cancelled.
+    std::function<std::optional<SourceRequest>(const std::vector<SourceOption>&,
+                                               const SourceRequest& live)>
+        m_promptSignalSource;
     // The file-name questions of Open and Save; an empty answer cancels.
     std::function<QString()> m_promptOpenName;
     std::function<QString()> m_promptSaveName;
 
   private:
     void BindCommands();
+    void ReportPortFailure(const std::string& why);
 
     CommandLineOptions m_commandLine;
+    int m_nExitStatus = kExitOk;
+    std::string m_portFailure; // which port the command line named, and why it cannot be used
     std::unique_ptr<CSingleDocTemplate> m_template;
     std::unique_ptr<QPrinter> m_printer;
 };
 
-// The system's port access: on Windows NT the driver first, then the grant
-// that chooses LPT1 or the simulated converter.
-PortAccessStep SystemPortAccessStep();
+// The system's port access: on Windows NT the driver first, then the source
+// the command line names, or the one kept in the profile, or the automatic
+// order. A remembered port that cannot be used gives way to the simulated
+// converter with a hint; a port named on the command line does not: failure
+// then says which port and why, and nothing was opened.
+LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& system,
+                            std::string& failure);
+LiveSource ToLiveSource(const PortAccessReport& report);

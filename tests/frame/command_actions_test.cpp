@@ -37,8 +37,8 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
         QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|&Export "
                        "Sweep...|Export Pi&cture...|-|E&xit"),
         QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
-                       "Converter|-|Save config when exit|Start with demo signal|Measure speed "
-                       "at start|-|Measurements"),
+                       "Converter|Signal source...|-|Save config when exit|Start with demo "
+                       "signal|Measure speed at start|-|Measurements"),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     EXPECT_EQ(MenuOutline(m_frame->menuBar()), expected);

@@ -1,0 +1,38 @@
+// Changing the signal source while the program runs.
+
+#include "acquisition/capture.h"
+#include "acquisition/port.h"
+#include "acquisition/scope_doc.h"
+#include "acquisition/speed.h"
+#include "frame/main_frame.h"
+#include "platform/message_box.h"
+
+bool CMainFrame::ChangeSignalSource(const SourceChange& change) {
+    if (!m_pActiveDoc || !change)
+        return false;
+    const bool wasRunning = m_nRunState == 1;
+    OnHold();
+    // The capture thread leaves the port before it changes hands, and a new one
+    // starts afterwards: direct I/O is granted to the threads started after it.
+    StopCaptureThread(*m_pActiveDoc);
+    LiveSource source;
+    std::string why;
+    const bool changed = change(source, why);
+    if (changed) {
+        m_source = std::move(source);
+        ShowLiveSource();
+        StartupPortCheck();
+        SetBidirectionalMode();
+        // Each source has its own access cost, and the time axis rests on it.
+        MeasureSamplingSpeed(m_pActiveDoc);
+        ShowSamplePeriod();
+        m_pActiveDoc->UpdateAllViews(nullptr, 0);
+    } else {
+        platform::ShowMessageBox(this, why, platform::kAppName, platform::kMbIconExclamation);
+    }
+    StartCaptureThread(*m_pActiveDoc);
+    if (wasRunning)
+        OnRun();
+    UpdateCommandUI();
+    return changed;
+}

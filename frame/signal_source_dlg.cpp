@@ -1,0 +1,88 @@
+#include "frame/signal_source_dlg.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CSignalSourceDlg::CSignalSourceDlg(std::vector<SourceOption> options, const SourceRequest& live,
+                                   QWidget* parent)
+    : QDialog(parent), m_options(std::move(options)) {
+    setWindowTitle(QStringLiteral("Signal source"));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("Where the trace comes from. The choice takes effect "
+                                           "at once and is kept for the next start."),
+                            this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+
+    m_list = new QListWidget(this);
+    for (std::size_t i = 0; i < m_options.size(); ++i) {
+        const SourceOption& option = m_options[i];
+        const bool isLive = option.request == live;
+        auto* item = new QListWidgetItem(LineText(option, isLive), m_list);
+        item->setData(Qt::UserRole, static_cast<int>(i));
+        if (!option.unusable.empty()) {
+            item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+            item->setToolTip(QString::fromStdString(option.unusable));
+        }
+        if (isLive)
+            m_list->setCurrentItem(item);
+    }
+    m_list->setMinimumWidth(m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + 24);
+    layout->addWidget(m_list);
+
+    m_other = new QLineEdit(this);
+    m_other->setPlaceholderText(QStringLiteral("/dev/parport1 or 0xdc00"));
+    auto* otherRow = new QFormLayout;
+    otherRow->addRow(QStringLiteral("Other port:"), m_other);
+    layout->addLayout(otherRow);
+
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(m_buttons);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::currentItemChanged, this, [this] { UpdateOk(); });
+    connect(m_list, &QListWidget::itemClicked, m_other, &QLineEdit::clear);
+    connect(m_other, &QLineEdit::textChanged, this, [this](const QString& named) {
+        // A port named here is the choice: the list shows none.
+        if (!named.trimmed().isEmpty())
+            m_list->clearSelection();
+        UpdateOk();
+    });
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
+        if (Chosen())
+            accept();
+    });
+    UpdateOk();
+}
+
+QString CSignalSourceDlg::LineText(const SourceOption& option, bool live) {
+    QString line = QString::fromStdString(option.description);
+    if (live)
+        line += QStringLiteral("  (live)");
+    if (!option.unusable.empty())
+        line += QStringLiteral("  \u2014 cannot be used: %1")
+                    .arg(QString::fromStdString(option.unusable));
+    return line;
+}
+
+std::optional<SourceRequest> CSignalSourceDlg::Chosen() const {
+    const QString other = m_other->text().trimmed();
+    if (!other.isEmpty())
+        return ParsePortName(other.toStdString());
+    const QListWidgetItem* item = m_list->currentItem();
+    if (!item || !item->isSelected() || !(item->flags() & Qt::ItemIsEnabled))
+        return std::nullopt;
+    const int index = item->data(Qt::UserRole).toInt();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_options.size())
+        return std::nullopt;
+    return m_options[static_cast<std::size_t>(index)].request;
+}
+
+void CSignalSourceDlg::UpdateOk() {
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(Chosen().has_value());
+}

@@ -1,0 +1,156 @@
+#include "frame/control_bar_values.h"
+#include "frame/frame_fixture.h"
+#include "frame/signal_source_dlg.h"
+#include "frame/source_setting.h"
+#include "resources/ids.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace {
+
+class SourceSettingTest : public testing::Test {
+  protected:
+    QTemporaryDir m_dir;
+    QSettings m_profile{m_dir.filePath(QStringLiteral("profile.ini")), QSettings::IniFormat};
+};
+
+TEST_F(SourceSettingTest, KeepsTheChosenSourceForTheNextStart) {
+    for (const SourceRequest& request :
+         {SourceRequest::Simulated(), SourceRequest::Device("/dev/parport1"),
+          SourceRequest::DirectIo(0xDC00), SourceRequest{}}) {
+        SaveSourceSetting(m_profile, request);
+        m_profile.sync();
+        QSettings reread(m_profile.fileName(), QSettings::IniFormat);
+        EXPECT_EQ(LoadSourceSetting(reread), request) << SourceText(request);
+    }
+    EXPECT_FALSE(m_profile.contains(QStringLiteral("Settings/SignalSource")));
+}
+
+TEST_F(SourceSettingTest, AnEntryThatNamesNoPortMeansTheAutomaticOrder) {
+    m_profile.setValue(QStringLiteral("Settings/SignalSource"), QStringLiteral("lpt1"));
+    EXPECT_EQ(LoadSourceSetting(m_profile), SourceRequest{});
+}
+
+std::vector<SourceOption> MachineOptions() {
+    return {{SourceRequest::Simulated(), "simulated converter (1 kHz calibrator)", ""},
+            {SourceRequest::DirectIo(0x378), "LPT1 0x378 (direct I/O)",
+             "the system refused access (Operation not permitted)"},
+            {SourceRequest::Device("/dev/parport0"), "/dev/parport0", ""}};
+}
+
+TEST(SignalSourceDlg, ListsEverySourceWithTheLiveOneChosenAndTheReasonBesideAnUnusableOne) {
+    CSignalSourceDlg dialog(MachineOptions(), SourceRequest::Simulated());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Signal source"));
+    QListWidget* list = dialog.List();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(),
+              QStringLiteral("simulated converter (1 kHz calibrator)  (live)"));
+    EXPECT_EQ(list->item(1)->text(),
+              QStringLiteral("LPT1 0x378 (direct I/O)  \u2014 cannot be used: the system refused "
+                             "access (Operation not permitted)"));
+    EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("/dev/parport0"));
+    EXPECT_EQ(dialog.Chosen(), SourceRequest::Simulated());
+    EXPECT_TRUE(dialog.Buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+
+    list->setCurrentRow(2);
+    EXPECT_EQ(dialog.Chosen(), SourceRequest::Device("/dev/parport0"));
+}
+
+TEST(SignalSourceDlg, AnUnusablePortCannotBeChosen) {
+    CSignalSourceDlg dialog(MachineOptions(), SourceRequest::Device("/dev/parport9"));
+    EXPECT_FALSE(dialog.Chosen());
+    EXPECT_FALSE(dialog.Buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+    dialog.List()->setCurrentRow(1);
+    EXPECT_FALSE(dialog.Chosen());
+    EXPECT_FALSE(dialog.Buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+}
+
+TEST(SignalSourceDlg, APortTheSystemDoesNotListCanBeNamed) {
+    CSignalSourceDlg dialog(MachineOptions(), SourceRequest::Simulated());
+    QPushButton* ok = dialog.Buttons()->button(QDialogButtonBox::Ok);
+    dialog.OtherPort()->setText(QStringLiteral(" 0xdc00 "));
+    EXPECT_EQ(dialog.Chosen(), SourceRequest::DirectIo(0xDC00));
+    EXPECT_TRUE(dialog.List()->selectedItems().isEmpty());
+    EXPECT_TRUE(ok->isEnabled());
+    dialog.OtherPort()->setText(QStringLiteral("lpt2"));
+    EXPECT_FALSE(dialog.Chosen());
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.OtherPort()->clear();
+    dialog.List()->setCurrentRow(2);
+    EXPECT_EQ(dialog.Chosen(), SourceRequest::Device("/dev/parport0"));
+    EXPECT_TRUE(ok->isEnabled());
+}
+
+class ChangeSourceTest : public FrameFixture {
+  protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        Start();
+        m_frame->OnRun();
+        m_port.ClearLog();
+        m_frame->ControlBar()->SetText(ids::IDC_SAMPLING_RATE, QStringLiteral("stale"));
+    }
+
+    // What the change sees while the port changes hands.
+    void NoteTheHold() {
+        m_captureStoppedDuringChange = m_doc->m_pCaptureThread == nullptr;
+        m_heldDuringChange = m_frame->RunState() == 0 && !m_frame->Timer().isActive();
+    }
+
+    platform::RecordingPort m_newPort;
+    bool m_captureStoppedDuringChange = false;
+    bool m_heldDuringChange = false;
+};
+
+TEST_F(ChangeSourceTest, HoldsCaptureWhileThePortChangesHandsThenMeasuresTheNewSource) {
+    g_nWaitCycles = 0;
+    const bool changed = m_frame->ChangeSignalSource([this](LiveSource& source, std::string&) {
+        NoteTheHold();
+        SetPortBackend(&m_newPort);
+        source = LiveSource{true, "/dev/parport0", ""};
+        return true;
+    });
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(m_captureStoppedDuringChange);
+    EXPECT_TRUE(m_heldDuringChange);
+    EXPECT_EQ(m_frame->SourceLabel()->text(), QStringLiteral("Signal source: /dev/parport0"));
+    // The new port is set up and timed: control 0x00 first, then the measurement's conversions.
+    ASSERT_FALSE(m_newPort.Log().empty());
+    EXPECT_EQ(m_newPort.Count(platform::PortRead(kDataPort, 0xFF)), 700000u);
+    EXPECT_EQ(Text(ids::IDC_SAMPLING_RATE),
+              QString::fromStdString(FormatSamplingPeriod(m_doc->m_fSamplePeriod)));
+    EXPECT_TRUE(m_port.Log().empty()); // the old port is no longer touched
+    // Capture and the run go on as before.
+    EXPECT_NE(m_doc->m_pCaptureThread, nullptr);
+    EXPECT_EQ(m_frame->RunState(), 1);
+    EXPECT_TRUE(m_frame->Timer().isActive());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ChangeSourceTest, APortThatCannotBeUsedIsNamedAndTheLiveOneStays) {
+    const QString label = m_frame->SourceLabel()->text();
+    const bool changed = m_frame->ChangeSignalSource([this](LiveSource&, std::string& why) {
+        NoteTheHold();
+        why = "/dev/parport0: permission denied";
+        return false;
+    });
+    EXPECT_FALSE(changed);
+    EXPECT_TRUE(m_captureStoppedDuringChange);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "/dev/parport0: permission denied");
+    EXPECT_EQ(m_boxes[0].type, platform::kMbIconExclamation);
+    EXPECT_EQ(m_frame->SourceLabel()->text(), label);
+    EXPECT_EQ(GetPortBackend(), &m_port);
+    EXPECT_EQ(Text(ids::IDC_SAMPLING_RATE), QStringLiteral("stale")); // nothing measured
+    EXPECT_NE(m_doc->m_pCaptureThread, nullptr);
+    EXPECT_EQ(m_frame->RunState(), 1);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// The system's ways to a port, for tests: direct I/O granted or refused per
+// base, ppdev devices behind fake device files, the kernel's port list, and a
+// log of what was tried in which order.
+
+#include "acquisition/port_access.h"
+#include "support/fake_ppdev.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A backend that says where it came from and when it is closed.
+class TaggedPort final : public platform::PortBackend {
+  public:
+    TaggedPort(std::string tag, std::vector<std::string>* log)
+        : m_tag(std::move(tag)), m_log(log) {}
+    ~TaggedPort() override { m_log->push_back("closed " + m_tag); }
+    uint8_t In(uint16_t) override { return 0; }
+    void Out(uint16_t, uint8_t) override {}
+    const std::string& Tag() const { return m_tag; }
+
+  private:
+    std::string m_tag;
+    std::vector<std::string>* m_log;
+};
+
+class FakePortSystem final : public PortSystem {
+  public:
+    // errno of a direct I/O request per base; bases not listed get directError.
+    std::map<uint16_t, int> directErrors;
+    int directError = EPERM;
+    // Device files; a path not listed does not exist.
+    std::map<std::string, std::shared_ptr<FakePpdevDevice>> devices;
+    std::vector<platform::ParportInfo> parports;
+    std::string ioPorts;
+    std::vector<std::string> log; // "direct 0x378/0x77a", "open /dev/parport0", ...
+
+    std::shared_ptr<FakePpdevDevice> AddDevice(const std::string& path, int openError = 0,
+                                               bool tristate = true) {
+        auto device = std::make_shared<FakePpdevDevice>();
+        device->openError = openError;
+        if (!tristate)
+            device->modes = 1u;
+        devices[path] = device;
+        return device;
+    }
+
+    platform::LptAccessResult RequestDirect(const platform::IoPortMap& map) override {
+        log.push_back("direct " + Hex(map.base) + "/" + Hex(map.ecr));
+        const auto found = directErrors.find(map.base);
+        const int error = found == directErrors.end() ? directError : found->second;
+        return {error == 0, error};
+    }
+    std::unique_ptr<platform::PortBackend> CreateDirect(const platform::IoPortMap& map) override {
+        return std::make_unique<TaggedPort>("direct " + Hex(map.base) + "/" + Hex(map.ecr), &log);
+    }
+    platform::PpdevOpenResult OpenDevice(const std::string& path) override {
+        log.push_back("open " + path);
+        platform::PpdevOpenResult result = platform::OpenPpdevPort(path, FakeIo(Device(path)));
+        if (result.port)
+            result.port = std::make_unique<TaggedPort>(path, &log);
+        return result;
+    }
+    std::string ProbeDevice(const std::string& path) override {
+        log.push_back("probe " + path);
+        return platform::ProbePpdevPort(path, FakeIo(Device(path)));
+    }
+    std::vector<platform::ParportInfo> Parports() override { return parports; }
+    std::string IoPortList() override { return ioPorts; }
+    std::unique_ptr<platform::PortBackend> CreateSimulated() override {
+        log.push_back("simulated");
+        return std::make_unique<TaggedPort>("simulated", &log);
+    }
+
+    static std::string Hex(uint16_t value) {
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
+        return text;
+    }
+
+  private:
+    std::shared_ptr<FakePpdevDevice> Device(const std::string& path) {
+        const auto found = devices.find(path);
+        if (found != devices.end())
+            return found->second;
+        auto missing = std::make_shared<FakePpdevDevice>();
+        missing->openError = ENOENT;
+        return missing;
+    }
+};
+
+inline platform::ParportInfo Parport(const char* name, std::optional<uint16_t> base,
+                                     std::optional<uint16_t> high, const char* device) {
+    return {name, base, high, device};
+}
