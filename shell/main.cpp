@@ -3,6 +3,7 @@
 #include "frame/qt_message_box.h"
 #include "frame/speed_dlg.h"
 #include "shell/scope_app.h"
+#include "shell/shutdown_signals.h"
 
 #include <QApplication>
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     CScopeApp theApp;
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))
         return 0;
+    EndOnTerminationSignals(theApp);
     return QApplication::exec();
 }
