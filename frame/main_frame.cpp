@@ -20,11 +20,18 @@
 #include <QShowEvent>
 #include <QToolBar>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 // The sweep-done message of the capture thread, delivered on the UI thread.
 const QEvent::Type kSweepDoneEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+
+// Qt hands a posted event to the receiving thread under a lock of its own,
+// which ThreadSanitizer cannot see in an uninstrumented Qt; this counter
+// states the same order in our code, so the event the capture thread made is
+// not reported as raced when the UI thread reads it.
+std::atomic<unsigned> g_nSweepDonePosted{0};
 
 } // namespace
 
@@ -165,6 +172,7 @@ void CMainFrame::showEvent(QShowEvent* event) {
 }
 
 bool CMainFrame::event(QEvent* event) {
+    g_nSweepDonePosted.load(std::memory_order_acquire);
     if (event->type() == kSweepDoneEvent) {
         OnSweepDone();
         return true;
@@ -173,7 +181,9 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::PostSweepDone() {
-    QCoreApplication::postEvent(this, new QEvent(kSweepDoneEvent));
+    auto* event = new QEvent(kSweepDoneEvent);
+    g_nSweepDonePosted.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
