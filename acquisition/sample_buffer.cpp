@@ -7,10 +7,12 @@ SampleBuffer::SampleBuffer()
       m_back(std::make_unique<uint8_t[]>(kCapacity)) {}
 
 SampleBuffer::Guard SampleBuffer::Lock() {
-    return Guard(m_mutex, m_front);
+    return Guard(m_mutex, *this);
 }
 
-void SampleBuffer::Publish() {
+void SampleBuffer::Publish(uint32_t count) {
     std::lock_guard lock(m_mutex);
     std::swap(m_front, m_back);
+    m_nCount = count;
+    ++m_nGeneration;
 }

@@ -23,25 +23,35 @@ class SampleBuffer {
       public:
         uint8_t* data() const { return m_data; }
         uint8_t& operator[](std::size_t i) const { return m_data[i]; }
+        // The length the published sweep was captured with, and how many
+        // sweeps have been published so far (0: none yet, the demo data).
+        uint32_t count() const { return m_nCount; }
+        uint64_t generation() const { return m_nGeneration; }
 
       private:
         friend class SampleBuffer;
         // The lock is taken before the published pointer is read: a swap
         // between the two would hand out the buffer being captured into.
-        Guard(std::mutex& mutex, const std::unique_ptr<uint8_t[]>& front)
-            : m_lock(mutex), m_data(front.get()) {}
+        Guard(std::mutex& mutex, const SampleBuffer& buffer)
+            : m_lock(mutex), m_data(buffer.m_front.get()), m_nCount(buffer.m_nCount),
+              m_nGeneration(buffer.m_nGeneration) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
+        uint32_t m_nCount;
+        uint64_t m_nGeneration;
     };
     Guard Lock();
 
     // Capture thread only: the buffer the next sweep is written into.
     uint8_t* CaptureBuffer() { return m_back.get(); }
-    // Capture thread only: the finished sweep becomes the published one.
-    void Publish();
+    // Capture thread only: the finished sweep of count samples becomes the
+    // published one.
+    void Publish(uint32_t count);
 
   private:
     std::mutex m_mutex;
     std::unique_ptr<uint8_t[]> m_front;
     std::unique_ptr<uint8_t[]> m_back;
+    uint32_t m_nCount = 0;
+    uint64_t m_nGeneration = 0;
 };

@@ -6,28 +6,37 @@
 
 namespace {
 
+// Coordinates are an int plus an int offset, so steps and minor fit in 34 bits
+// and the product below needs more than 64.
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef __int128 Wide;
+#else
+using Wide = long double; // may round, but only for lines millions of pixels long
+#endif
+
 // Pixel k (0 <= k < steps) of a line along its longer axis: the shorter axis
 // moves by round(k * minor / steps), halves rounded away from the start.
 struct Walk {
     int64_t steps;
     int64_t minor; // signed
-    int MinorAt(int64_t k) const {
-        const int64_t num = 2 * k * std::llabs(minor) + steps;
-        const int64_t offset = num / (2 * steps);
-        return static_cast<int>(minor < 0 ? -offset : offset);
+    int64_t MinorAt(int64_t k) const {
+        const Wide num = Wide(2) * k * std::llabs(minor) + steps;
+        const auto offset = static_cast<int64_t>(num / (Wide(2) * steps));
+        return minor < 0 ? -offset : offset;
     }
 };
 
 // The range of k in [0, steps) whose major coordinate origin + sign * k lies in [lo, hi).
-void ClipMajor(int origin, int sign, int lo, int hi, int64_t steps, int64_t& first, int64_t& last) {
+void ClipMajor(int64_t origin, int sign, int lo, int hi, int64_t steps, int64_t& first,
+               int64_t& last) {
     int64_t a;
     int64_t b;
     if (sign > 0) {
         a = int64_t(lo) - origin;
         b = int64_t(hi) - origin;
     } else {
-        a = int64_t(origin) - (hi - 1);
-        b = int64_t(origin) - (lo - 1);
+        a = origin - (int64_t(hi) - 1);
+        b = origin - (int64_t(lo) - 1);
     }
     first = std::max<int64_t>(0, a);
     last = std::min<int64_t>(steps, b);
@@ -36,26 +45,32 @@ void ClipMajor(int origin, int sign, int lo, int hi, int64_t steps, int64_t& fir
 } // namespace
 
 void RasterizeLine(QImage& image, CPoint from, CPoint to, const LineStyle& style) {
-    const int dx = to.x - from.x;
-    const int dy = to.y - from.y;
+    RasterizeLine(image, int64_t(from.x), int64_t(from.y), int64_t(to.x), int64_t(to.y), style);
+}
+
+void RasterizeLine(QImage& image, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY,
+                   const LineStyle& style) {
+    const int64_t dx = toX - fromX;
+    const int64_t dy = toY - fromY;
     if (dx == 0 && dy == 0)
         return;
     const int width = image.width();
     const int height = image.height();
-    const bool xMajor = std::abs(dx) >= std::abs(dy);
-    const Walk walk{xMajor ? std::abs(dx) : std::abs(dy), xMajor ? dy : dx};
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const Walk walk{xMajor ? std::llabs(dx) : std::llabs(dy), xMajor ? dy : dx};
     const int sign = (xMajor ? dx : dy) > 0 ? 1 : -1;
-    const int origin = xMajor ? from.x : from.y;
+    const int64_t origin = xMajor ? fromX : fromY;
+    const int64_t minorOrigin = xMajor ? fromY : fromX;
     int64_t first = 0;
     int64_t last = 0;
     ClipMajor(origin, sign, 0, xMajor ? width : height, walk.steps, first, last);
     const auto stride = image.bytesPerLine() / 4;
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
     for (int64_t k = first; k < last; ++k) {
-        const int major = origin + sign * static_cast<int>(k);
-        const int minor = (xMajor ? from.y : from.x) + walk.MinorAt(k);
-        const int px = xMajor ? major : minor;
-        const int py = xMajor ? minor : major;
+        const int64_t major = origin + sign * k;
+        const int64_t minor = minorOrigin + walk.MinorAt(k);
+        const int64_t px = xMajor ? major : minor;
+        const int64_t py = xMajor ? minor : major;
         if (px < 0 || py < 0 || px >= width || py >= height)
             continue;
         QRgb color = style.color;

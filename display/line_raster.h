@@ -6,6 +6,7 @@
 #include "display/geometry.h"
 
 #include <QImage>
+#include <cstdint>
 
 struct LineStyle {
     QRgb color = 0xff000000;
@@ -16,3 +17,7 @@ struct LineStyle {
 
 // image must be Format_RGB32 or Format_ARGB32(_Premultiplied).
 void RasterizeLine(QImage& image, CPoint from, CPoint to, const LineStyle& style);
+// The same for points already moved by an offset: any two ints plus any two
+// int offsets, with no overflow however far they lie from the image.
+void RasterizeLine(QImage& image, int64_t fromX, int64_t fromY, int64_t toX, int64_t toY,
+                   const LineStyle& style);

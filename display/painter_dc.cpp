@@ -6,12 +6,29 @@
 #include <QHash>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
 // The dash lengths of one-pixel dotted and dashed lines, in pixels.
 const QList<qreal> kDotPattern{3, 3};
 const QList<qreal> kDashPattern{18, 6};
+
+// Text placed farther out than this is drawn at this distance instead: still
+// far outside any surface, and the arithmetic stays inside int whatever
+// height a line has.
+constexpr int64_t kFarAway = int64_t(1) << 24;
+
+int ClampFar(int64_t value) {
+    return static_cast<int>(std::clamp(value, -kFarAway, kFarAway));
+}
+
+QRect ClampedQRect(const CRect& r) {
+    const int left = ClampFar(r.left);
+    const int top = ClampFar(r.top);
+    return QRect(left, top, ClampFar(r.right) - left, ClampFar(r.bottom) - top);
+}
 
 } // namespace
 
@@ -160,17 +177,19 @@ int CPainterDC::DrawText(const QString& text, const CRect& rect, unsigned format
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(text);
     const int height = metrics.ascent() + metrics.descent();
-    int x = rect.left;
+    // In 64 bits: a label's rectangle may end at any int.
+    int64_t left = rect.left;
     if (format & DT_CENTER)
-        x = rect.left + (rect.Width() - width) / 2;
+        left = rect.left + (int64_t(rect.right) - rect.left - width) / 2;
     else if (format & DT_RIGHT)
-        x = rect.right - width;
-    const int y = (format & DT_BOTTOM) ? rect.bottom - height : rect.top;
+        left = int64_t(rect.right) - width;
+    const int x = ClampFar(left);
+    const int y = ClampFar((format & DT_BOTTOM) ? int64_t(rect.bottom) - height : rect.top);
     const QRect textRect(x, y, width, height);
 
     m_pPainter->save();
     if (!(format & DT_NOCLIP))
-        m_pPainter->setClipRect(rect.ToQRect(), Qt::IntersectClip);
+        m_pPainter->setClipRect(ClampedQRect(rect), Qt::IntersectClip);
     m_pPainter->fillRect(textRect, m_bkColor);
     m_pPainter->setFont(font);
     m_pPainter->setPen(m_textColor);
@@ -182,7 +201,7 @@ int CPainterDC::DrawText(const QString& text, const CRect& rect, unsigned format
 void CPainterDC::FillSolidRect(const CRect& rect, QColor color) {
     Flush();
     SetBkColor(color);
-    m_pPainter->fillRect(rect.ToQRect(), color);
+    m_pPainter->fillRect(ClampedQRect(rect), color);
 }
 
 std::unique_ptr<CDC> CPainterDC::CreateCompatibleDC(int width, int height) {
@@ -228,8 +247,9 @@ bool CImageDC::LineTo(int x, int y) {
     if (!pixelMapping || Pen().m_nWidth > 1)
         return CPainterDC::LineTo(x, y);
     const CPoint from = ExchangeCurrent({x, y});
-    const int dx = map.viewportOrg.x - map.windowOrg.x;
-    const int dy = map.viewportOrg.y - map.windowOrg.y;
+    // In 64 bits: a line of a far-away height must not overflow on its way to the image.
+    const int64_t dx = int64_t(map.viewportOrg.x) - map.windowOrg.x;
+    const int64_t dy = int64_t(map.viewportOrg.y) - map.windowOrg.y;
     LineStyle style;
     style.color = Pen().m_color.rgb();
     style.gapColor = GetBkColor().rgb();
@@ -240,6 +260,6 @@ bool CImageDC::LineTo(int x, int y) {
         style.on = 18;
         style.period = 24;
     }
-    RasterizeLine(m_surface->image, {from.x + dx, from.y + dy}, {x + dx, y + dy}, style);
+    RasterizeLine(m_surface->image, from.x + dx, from.y + dy, x + dx, y + dy, style);
     return true;
 }

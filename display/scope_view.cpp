@@ -272,16 +272,22 @@ void CScopeView::OnMouseMove(unsigned nFlags, CPoint point) {
     // A drag only with the left button alone: Shift, Ctrl or another button
     // make the move a hover.
     if (nFlags == MK_LBUTTON)
-        DragTo(p, clientHeight);
+        DragTo(point, p, clientHeight);
     else
         HoverAt(p, clientHeight);
     if (m_positionSink)
         m_positionSink(QString::asprintf("x=%d  y=%d", p.x, p.y));
 }
 
-void CScopeView::DragTo(CPoint p, int clientHeight) {
+void CScopeView::DragTo(CPoint client, CPoint p, int clientHeight) {
     CScopeDoc* doc = m_pDoc;
-    // The height under the pointer; not limited, a line may leave the window.
+    const bool lineDrag = m_bDragTrigger || m_bDragCursor1 || m_bDragCursor2 || m_bDragCursor3;
+    // A line follows the pointer only over the view: a height taken from a
+    // point outside it could put the line where no scroll position shows it,
+    // and it could never be taken again. The box keeps following the pointer.
+    if (lineDrag && !viewport()->rect().contains(QPoint(client.x, client.y)))
+        return;
+    // The height under the pointer.
     const int height = clientHeight - p.y - kBaselineOffset;
     if (m_bDragCursor1 || m_bDragCursor2 || m_bDragCursor3) {
         int32_t& line = m_bDragCursor1   ? doc->m_nCursor1

@@ -123,7 +123,7 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
                    const TraceGeometry& geometry);
     void UpdateScrollBars();
     CPoint ToLogical(CPoint client) const;
-    void DragTo(CPoint p, int clientHeight);
+    void DragTo(CPoint client, CPoint p, int clientHeight);
     void HoverAt(CPoint p, int clientHeight);
     void SetLineCursor();
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
 
 uint32_t ComputeScrollWidth(float timeBase, uint32_t sampleCount) {
     const auto tenths = static_cast<uint32_t>(std::ceil(static_cast<double>(timeBase) * 10.0));
@@ -77,9 +76,16 @@ namespace {
 
 // First index in [from, to) whose x is at least minX (x never decreases with i).
 uint32_t FirstIndexReaching(int minX, uint32_t from, uint32_t to, uint32_t start, float timeBase) {
-    return *std::partition_point(std::views::iota(from, to).begin(),
-                                 std::views::iota(from, to).end(),
-                                 [&](uint32_t i) { return TraceX(i, start, timeBase) < minX; });
+    // A binary search over the indices (written out: the ranges library does
+    // not build with every compiler the fuzzer build uses).
+    while (from < to) {
+        const uint32_t mid = from + (to - from) / 2;
+        if (TraceX(mid, start, timeBase) < minX)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return from;
 }
 
 // Collects the points of one column (samples sharing an x) and hands the

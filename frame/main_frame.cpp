@@ -22,6 +22,7 @@
 #include <QToolBar>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -31,6 +32,12 @@ const QEvent::Type kSweepDoneEvent = static_cast<QEvent::Type>(QEvent::User + 1)
 // How long, after a show, the frame looks for the window manager's decorations.
 constexpr int kDecorationCheckMs = 50;
 constexpr int kDecorationChecks = 40;
+
+// Qt hands a posted event to the receiving thread under a lock of its own,
+// which ThreadSanitizer cannot see in an uninstrumented Qt; this counter
+// states the same order in our code, so the event the capture thread made is
+// not reported as raced when the UI thread reads it.
+std::atomic<unsigned> g_nSweepDonePosted{0};
 
 } // namespace
 
@@ -211,6 +218,7 @@ void CMainFrame::showEvent(QShowEvent* event) {
 }
 
 bool CMainFrame::event(QEvent* event) {
+    g_nSweepDonePosted.load(std::memory_order_acquire);
     if (event->type() == kSweepDoneEvent) {
         OnSweepDone();
         return true;
@@ -223,7 +231,9 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::PostSweepDone() {
-    QCoreApplication::postEvent(this, new QEvent(kSweepDoneEvent));
+    auto* event = new QEvent(kSweepDoneEvent);
+    g_nSweepDonePosted.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(this, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 #include "shell/batch_run.h"
 #include "shell/command_line.h"
 #include "shell/scope_app.h"
+#include "shell/shutdown_signals.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -71,5 +72,6 @@ int main(int argc, char** argv) {
         return batch ? kExitFailure : theApp.ExitStatus();
     if (batch)
         return RunBatch(theApp, options);
+    EndOnTerminationSignals(theApp);
     return QApplication::exec();
 }

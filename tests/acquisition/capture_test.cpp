@@ -48,6 +48,21 @@ TEST_F(CaptureTest, SweepRunsItsStepsInOrder) {
     auto samples = m_doc.m_Samples.Lock();
     EXPECT_EQ(samples[0], 7);
     EXPECT_EQ(samples[1], 8);
+    EXPECT_EQ(samples.count(), 2u); // the published sweep knows its length
+    EXPECT_EQ(samples.generation(), 1u);
+}
+
+TEST_F(CaptureTest, PublishedSweepKeepsTheLengthItWasCapturedWith) {
+    FreeRunning(3, 1);
+    RunSweep(m_doc);
+    m_doc.m_nSampleCount = 5; // changed after the sweep: the published one stays 3 long
+    EXPECT_EQ(m_doc.m_Samples.Lock().count(), 3u);
+    RunSweep(m_doc);
+    m_doc.m_nSampleCount = 0; // an empty sweep publishes nothing
+    RunSweep(m_doc);
+    const auto samples = m_doc.m_Samples.Lock();
+    EXPECT_EQ(samples.count(), 5u);
+    EXPECT_EQ(samples.generation(), 2u);
 }
 
 TEST_F(CaptureTest, HighPriorityClassIsRaisedOnlyWhenTheFlagIsSet) {

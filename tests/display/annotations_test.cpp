@@ -1,5 +1,6 @@
 #include "display/annotations.h"
 #include "display/cdc.h"
+#include "display/painter_dc.h"
 #include "display/recording_dc.h"
 
 #include <cstdint>
@@ -65,6 +66,39 @@ TEST(Labels, HeightsFromADamagedFileWrapInsteadOfOverflowing) {
     s.cursor3 = INT32_MIN;
     EXPECT_EQ(LabelCalls(s).size(), 4u);
 }
+
+class FarAwayHeights : public ::testing::TestWithParam<int32_t> {};
+
+// Through the image surface a scrolled view paints on: lines and labels of
+// heights near the ends of the 32-bit range lie far outside it and leave
+// every pixel in the background colour.
+TEST_P(FarAwayHeights, PaintNothingOnTheImageSurface) {
+    CImageDC dc(300, 120);
+    dc.SetWindowOrg(40, 200); // scrolled: the offset is subtracted from every y
+    dc.FillSolidRect({40, 200, 340, 320}, Qt::white);
+    AnnotationSettings s;
+    s.cursor1 = s.cursor2 = s.cursor3 = s.triggerLevel = GetParam();
+    CPen cursorPen(PS_DASH, 0, Rgb(200, 200, 255));
+    CPen zeroPen(PS_DASH, 0, Rgb(255, 100, 255));
+    CPen triggerPen(PS_DOT, 0, Rgb(255, 150, 100));
+    CFont font(13, QStringLiteral("Arial"));
+    dc.SelectObject(&font);
+    const ClientArea client{300, 480};
+    DrawAnnotationLines(dc, s, client, 32767, cursorPen, zeroPen);
+    DrawLineLabels(dc, s, client);
+    DrawTriggerMarker(dc, s, client, triggerPen);
+    dc.Flush();
+    const QImage& image = *dc.Image();
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            painted += image.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_EQ(painted, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extremes, FarAwayHeights,
+                         ::testing::Values(INT32_MIN, INT32_MIN + 470, INT32_MIN + 490, -(1 << 30),
+                                           1 << 30, INT32_MAX - 5, INT32_MAX));
 
 TEST(Lines, SpanTheScrollWidthInTheirPens) {
     CRecordingDC dc;

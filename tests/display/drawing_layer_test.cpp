@@ -4,7 +4,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <climits>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,94 @@ TEST(ImageLines, PartlyOutsideTheImageDrawsTheInsidePart) {
     for (int x = 0; x < 20; ++x)
         EXPECT_EQ(dc.Image()->pixel(x, 10), kBlack) << x;
     EXPECT_EQ(dc.GetClipBox(), (CRect{100, 0, 120, 20}));
+}
+
+struct FarLineCase {
+    const char* name;
+    CPoint from;
+    CPoint to;
+    CPoint windowOrg;
+    std::vector<CPoint> drawn; // image pixels the line must set
+};
+
+class FarImageLines : public ::testing::TestWithParam<FarLineCase> {};
+
+// Ends anywhere in the int range, also moved by a window origin, cross the
+// image where the exact line does.
+TEST_P(FarImageLines, CrossTheImageWhereTheExactLineDoes) {
+    const auto& c = GetParam();
+    CImageDC dc(20, 20);
+    dc.SetWindowOrg(c.windowOrg.x, c.windowOrg.y);
+    dc.FillSolidRect({c.windowOrg.x, c.windowOrg.y, c.windowOrg.x + 20, c.windowOrg.y + 20},
+                     Qt::white);
+    dc.MoveTo(c.from.x, c.from.y);
+    dc.LineTo(c.to.x, c.to.y);
+    int painted = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            painted += dc.Image()->pixel(x, y) == kBlack;
+    EXPECT_EQ(painted, static_cast<int>(c.drawn.size())) << c.name;
+    for (const CPoint p : c.drawn)
+        EXPECT_EQ(dc.Image()->pixel(p.x, p.y), kBlack) << c.name << " " << p.x << "," << p.y;
+}
+
+constexpr int kMin = INT32_MIN;
+constexpr int kMax = INT32_MAX;
+
+std::vector<CPoint> Column(int x) {
+    std::vector<CPoint> points;
+    for (int y = 0; y < 20; ++y)
+        points.push_back({x, y});
+    return points;
+}
+
+std::vector<CPoint> Diagonal() {
+    std::vector<CPoint> points;
+    for (int i = 0; i < 20; ++i)
+        points.push_back({i, i});
+    return points;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extremes, FarImageLines,
+    ::testing::Values(FarLineCase{"vertical_through", {7, kMin}, {7, kMax}, {0, 0}, Column(7)},
+                      FarLineCase{"vertical_scrolled", {7, kMax}, {7, kMin}, {0, 300}, Column(7)},
+                      FarLineCase{"horizontal_far_above", {0, kMin}, {kMax, kMin}, {0, 50}, {}},
+                      FarLineCase{"horizontal_far_below", {kMin, kMax}, {kMax, kMax}, {0, -50}, {}},
+                      // Both axes span the whole range: exactly the diagonal.
+                      FarLineCase{"diagonal", {kMin, kMin}, {kMax, kMax}, {0, 0}, Diagonal()},
+                      FarLineCase{
+                          "diagonal_reversed", {kMax, kMax}, {kMin, kMin}, {0, 0}, Diagonal()}),
+    [](const ::testing::TestParamInfo<FarLineCase>& c) { return std::string(c.param.name); });
+
+TEST(DrawText, FarAwayRectanglesDrawNothingAndDoNotOverflow) {
+    struct Case {
+        CRect rect;
+        unsigned format;
+    };
+    const Case cases[] = {
+        {{0, 0, 200, kMin + 5}, DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP},
+        {{0, kMax - 3, 200, kMax}, DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP},
+        {{kMin, kMin, kMax, kMin + 40}, DT_SINGLELINE | DT_CENTER},
+        {{kMin, kMin, kMin + 10, kMin + 10}, DT_SINGLELINE | DT_RIGHT},
+        {{kMax - 10, 0, kMax, 40}, DT_SINGLELINE | DT_RIGHT | DT_NOCLIP},
+    };
+    for (const Case& c : cases) {
+        CImageDC dc(200, 40);
+        dc.SetWindowOrg(0, 10);
+        dc.FillSolidRect({0, 10, 200, 50}, Qt::white);
+        dc.SetBkColor(Qt::red); // the opaque text background would show
+        CFont font(13, "Arial");
+        dc.SelectObject(&font);
+        dc.SetTextColor(Qt::black);
+        EXPECT_GT(dc.DrawText("TRG   0.51 V", c.rect, c.format), 0);
+        bool painted = false;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                painted |= dc.Image()->pixel(x, y) != kWhite;
+        EXPECT_FALSE(painted) << c.rect.left << "," << c.rect.top << "," << c.rect.right << ","
+                              << c.rect.bottom;
+    }
 }
 
 TEST(DrawText, ClipsToItsRectangleUnlessNoClip) {

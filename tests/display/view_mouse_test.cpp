@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -77,8 +78,11 @@ TEST_F(ViewMouse, DraggingCursorOneSetsItsHeightUnderThePointer) {
     EXPECT_EQ(doc.m_nCursor1, 100);
     ASSERT_EQ(view.m_invalidated.size(), 1u);
     EXPECT_FALSE(view.m_invalidated[0].has_value());
-    DragMove({320, -50}); // above the window: heights are not limited
-    EXPECT_EQ(doc.m_nCursor1, H + 40);
+    DragMove({320, -50}); // above the view: ignored, so the line stays where it can be taken
+    EXPECT_EQ(doc.m_nCursor1, 100);
+    EXPECT_EQ(view.m_invalidated.size(), 1u);
+    DragMove({320, 0}); // the top row is still in the view
+    EXPECT_EQ(doc.m_nCursor1, H - 10);
     Release({320, -50});
     EXPECT_EQ(view.m_ptBoxStart, view.m_ptBoxEnd);
     EXPECT_EQ(g_bConfigClean, 1); // a drag leaves the configuration flag alone
@@ -93,6 +97,59 @@ TEST_F(ViewMouse, DraggingTheTriggerMarkerRepaintsOnlyItsStrip) {
     ASSERT_EQ(view.m_invalidated.size(), 1u);
     EXPECT_EQ(view.m_invalidated[0], (CRect{0, 0, 70, H}));
 }
+
+struct OutsideCase {
+    const char* name;
+    // Per axis: negative is that coordinate, 0 the middle of the view, positive
+    // that many pixels past the last row or column.
+    QPoint offset;
+};
+
+class ViewMouseOutside : public ViewMouse, public ::testing::WithParamInterface<OutsideCase> {
+  protected:
+    QPoint Outside() const {
+        const QPoint o = GetParam().offset;
+        auto axis = [](int offset, int middle, int size) {
+            return offset < 0 ? offset : offset == 0 ? middle : size - 1 + offset;
+        };
+        return {axis(o.x(), 300, view.viewport()->width()), axis(o.y(), 200, H)};
+    }
+};
+
+TEST_P(ViewMouseOutside, LineDragsIgnoreThePointerButTheBoxFollowsIt) {
+    // Cursor line 1, the zero line and the trigger marker, each dragged out of the view.
+    struct Line {
+        QPoint grab;
+        const int32_t* height;
+    };
+    const Line lines[] = {{{300, YOf(409)}, &doc.m_nCursor1},
+                          {{300, YOf(0)}, &doc.m_nCursor3},
+                          {{30, YOf(26)}, nullptr}};
+    for (const Line& line : lines) {
+        Hover(line.grab);
+        Press(line.grab);
+        const int before = line.height ? *line.height : doc.m_nTriggerLevel.load();
+        DragMove(line.grab + QPoint(5, -20)); // inside: the line follows
+        const int moved = line.height ? *line.height : doc.m_nTriggerLevel.load();
+        EXPECT_EQ(moved, before + 20) << GetParam().name;
+        DragMove(Outside());
+        EXPECT_EQ(line.height ? *line.height : doc.m_nTriggerLevel.load(), moved)
+            << GetParam().name;
+        Release(Outside());
+    }
+    Hover({300, 250});
+    Press({300, 250});
+    DragMove(Outside());
+    EXPECT_EQ(view.m_ptBoxEnd, (CPoint{Outside().x(), Outside().y()})) << GetParam().name;
+    Release(Outside());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ViewMouseOutside,
+    ::testing::Values(OutsideCase{"above", {0, -40}}, OutsideCase{"below", {0, 1}},
+                      OutsideCase{"left", {-1, 0}}, OutsideCase{"right", {1, 0}},
+                      OutsideCase{"far_below_right", {5000, 100000}}),
+    [](const ::testing::TestParamInfo<OutsideCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ViewMouse, BoxDragRepaintsTheInflatedUnionOfOldAndNewBox) {
     view.OnPageRight(); // scrolled by 600

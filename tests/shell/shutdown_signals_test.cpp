@@ -1,0 +1,126 @@
+#include "frame/config_file.h"
+#include "shell/shutdown_signals.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+namespace {
+
+// In this process: each signal reaches the user-interface thread, which closes
+// an open modal dialog first and only then runs the exit.
+TEST(ShutdownSignals, CloseTheModalDialogThenExitOnTheUserInterfaceThread) {
+    int exits = 0;
+    bool dialogOpenAtExit = false;
+    WatchTerminationSignals([&] {
+        ++exits;
+        dialogOpenAtExit = QApplication::activeModalWidget() != nullptr;
+    });
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const int before = exits;
+        QDialog dialog;
+        QTimer::singleShot(0, [signal] { std::raise(signal); });
+        // The dialog's own loop runs until the signal closes it; the exit comes after.
+        dialog.exec();
+        for (int i = 0; i < 1000 && exits == before; ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        EXPECT_EQ(exits, before + 1) << strsignal(signal);
+        EXPECT_FALSE(dialogOpenAtExit) << strsignal(signal);
+    }
+}
+
+#ifdef ZT_PROGRAM_PATH
+
+// Whether the process has a handler for the signal: the program is up and
+// watching once SIGTERM shows in its caught-signals mask.
+bool Catches(qint64 pid, int signal) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            return (mask >> (signal - 1)) & 1u;
+        }
+    }
+    return false;
+}
+
+class ProgramSignal : public ::testing::TestWithParam<int> {};
+
+// The real program, sent the signal while it runs, saves its changed settings
+// and ends normally.
+TEST_P(ProgramSignal, SavesTheConfigurationAndExitsNormally) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ConfigRecord record;
+    record.nWaitCycles = 1;
+    record.nSampleCount = 6000;
+    record.nTriggerLevel = 26;
+    record.nTriggerMode = 1;
+    record.nTriggerSlope = 1;
+    record.nTimeBasePos = 25; // 50 / 25: two pixels per sample
+    record.nYBasePos = 10;
+    record.nCorrectionPos = 50;
+    record.fSamplePeriod = 2.0f;
+    record.fTimeBase = 7.0f; // replaced by the slider's value, then saved
+    record.nCursor1 = 123;
+    const ConfigBytes bytes = EncodeConfiguration(record);
+    const QString cfg = dir.filePath(QString::fromLatin1(kConfigFileName));
+    {
+        QFile file(cfg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(ZT_PROGRAM_PATH), {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    bool watching = false;
+    for (int i = 0; i < 6000 && !watching && program.state() == QProcess::Running; ++i) {
+        watching = Catches(program.processId(), SIGTERM);
+        if (!watching)
+            QThread::msleep(10);
+    }
+    ASSERT_TRUE(watching) << "the program never started watching the signals";
+
+    ::kill(static_cast<pid_t>(program.processId()), GetParam());
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    QFile file(cfg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    ASSERT_EQ(saved.size(), static_cast<qsizetype>(kConfigFileSize));
+    ConfigRecord loaded;
+    DecodeConfiguration(std::span(reinterpret_cast<const uint8_t*>(saved.data()), saved.size()),
+                        loaded);
+    EXPECT_EQ(loaded.fTimeBase, 2.0f) << "the file was not written at exit";
+    EXPECT_EQ(loaded.nCursor1, 123);
+    EXPECT_EQ(loaded.nTimeBasePos, 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& c) {
+                             return c.param == SIGTERM  ? std::string("SIGTERM")
+                                    : c.param == SIGINT ? std::string("SIGINT")
+                                                        : std::string("SIGHUP");
+                         });
+
+#endif
+
+} // namespace
