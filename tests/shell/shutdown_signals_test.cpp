@@ -73,6 +73,8 @@ TEST_P(ProgramSignal, SavesTheConfigurationAndExitsNormally) {
     record.fSamplePeriod = 2.0f;
     record.fTimeBase = 7.0f; // replaced by the slider's value, then saved
     record.nCursor1 = 123;
+    record.bSaveConfigOnExit = 1;
+    record.bStartWithDemo = 1;
     const ConfigBytes bytes = EncodeConfiguration(record);
     const QString cfg = dir.filePath(QString::fromLatin1(kConfigFileName));
     {
