@@ -82,6 +82,8 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void OnSampleBufferChange();
     void OnSampleBufferKillFocus();
     void OnSampleBufferMaxText();
+    // A length typed but not yet committed (no Enter, focus still in the field).
+    void CommitPendingSampleBuffer();
     // The time-per-pixel and sampling-rate fields, after the period changed.
     void ShowSamplePeriod();
 
@@ -123,8 +125,6 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void ShowLiveSource();
     void RedrawViews();
     void CommitSampleBuffer(bool redraw);
-    // A length typed but not yet committed (no Enter, focus still in the field).
-    void CommitPendingSampleBuffer();
     bool RefusesSampleBufferKey(const QKeyEvent& key) const;
     // Sizes again once the window manager has told the decorations it added.
     void CorrectOuterSize();

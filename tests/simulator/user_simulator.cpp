@@ -224,17 +224,26 @@ void Simulator::CheckInvariants() {
 }
 
 void Simulator::Finish() {
+    // The exit commits a length still being typed before it saves; so does
+    // the expectation.
+    Frame().CommitPendingSampleBuffer();
     const bool changed = g_bConfigClean == 0;
+    const bool saveOnExit = g_bSaveConfigOnExit != 0;
     const ConfigRecord expected = CollectConfiguration(Doc());
+    QFile file(QString::fromLatin1(kConfigFileName));
+    const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
     Note("exit");
     Frame().OnCommand(ids::ID_APP_EXIT);
     Settle();
     if (Frame().isVisible())
         Fail("the frame did not close");
-    QFile file(QString::fromLatin1(kConfigFileName));
-    if (!changed) {
-        // Nothing changed since the last save or load: the file on disk is
-        // whatever that wrote, if anything.
+    if (!changed || !saveOnExit) {
+        // Nothing to save, or the user asked for no save at exit: the file on
+        // disk stays whatever the last save or load left.
+        const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (after != before)
+            Fail("the configuration file changed at an exit that should not write it");
         return;
     }
     if (!file.open(QIODevice::ReadOnly))
@@ -245,8 +254,17 @@ void Simulator::Finish() {
     ConfigRecord loaded;
     DecodeConfiguration(
         std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), kConfigFileSize), loaded);
-    if (EncodeConfiguration(loaded) != EncodeConfiguration(expected))
-        Fail("the configuration file read back differs from the settings at exit");
+    const ConfigBytes read = EncodeConfiguration(loaded);
+    const ConfigBytes wanted = EncodeConfiguration(expected);
+    if (read != wanted) {
+        std::string where;
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (read[i] != wanted[i])
+                where += " byte " + std::to_string(i) + ": " + std::to_string(read[i]) +
+                         " instead of " + std::to_string(wanted[i]) + ";";
+        }
+        Fail("the configuration file read back differs from the settings at exit:" + where);
+    }
 }
 
 // ---- Actions ---------------------------------------------------------------
