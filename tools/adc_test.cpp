@@ -1,6 +1,7 @@
 #include "tools/adc_test.h"
 
 #include "acquisition/port.h"
+#include "acquisition/readout_format.h"
 #include "platform/priority.h"
 
 #include <cstdio>
@@ -23,9 +24,7 @@ double TestVolts(uint8_t code, float inputCorrection) {
 }
 
 std::string FormatTestVolts(double volts) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f ", volts);
-    return text;
+    return FormatReadout("%.2f ", volts);
 }
 
 std::string FormatTestWaitCycles(int waitCycles) {
