@@ -81,8 +81,9 @@ void ReportPerSample(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_CaptureSweep(benchmark::State& state) {
-    PortScope port;
+// The same sweep through whichever backend the scope installs.
+template <typename BackendScope> void SweepThrough(benchmark::State& state) {
+    BackendScope port;
     auto doc = std::make_unique<CScopeDoc>();
     doc->m_nTriggerMode = 0;
     doc->m_nSampleCount = kSamples;
@@ -94,17 +95,12 @@ void BM_CaptureSweep(benchmark::State& state) {
     ReportPerSample(state);
 }
 
+void BM_CaptureSweep(benchmark::State& state) {
+    SweepThrough<PortScope>(state);
+}
+
 void BM_CaptureSweepPpdevFake(benchmark::State& state) {
-    PpdevScope port;
-    auto doc = std::make_unique<CScopeDoc>();
-    doc->m_nTriggerMode = 0;
-    doc->m_nSampleCount = kSamples;
-    g_nWaitCycles = kWaitCycles;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(RunSweep(*doc));
-        benchmark::ClobberMemory();
-    }
-    ReportPerSample(state);
+    SweepThrough<PpdevScope>(state);
 }
 
 void BM_BarePortCalls(benchmark::State& state) {

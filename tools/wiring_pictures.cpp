@@ -149,7 +149,7 @@ QPointF WiringPinCentre(int pin) {
     return {kFirstTopX + kPitch / 2 + (25 - pin) * kPitch, kBottomY};
 }
 
-WiringPictureSpec WiringPictureContent(int pictureId) {
+WiringPictureLayout WiringPictureContent(int pictureId) {
     switch (pictureId) {
     case ids::IDB_PORT_DATA0:
         return {2, 19, false};
@@ -174,7 +174,7 @@ WiringPictureSpec WiringPictureContent(int pictureId) {
     }
 }
 
-QImage DrawWiringPicture(const WiringPictureSpec& spec) {
+QImage DrawWiringPicture(const WiringPictureLayout& layout) {
     QImage image(kWiringPictureWidth, kWiringPictureHeight, QImage::Format_RGB32);
     image.fill(kBackground);
     QPainter p(&image);
@@ -184,30 +184,30 @@ QImage DrawWiringPicture(const WiringPictureSpec& spec) {
 
     // Data pins are on the top row, right of their ground pins: the chain runs
     // from the ground lead (left) to the data lead (right).
-    const double groundX = WiringPinCentre(spec.nGroundPin).x();
-    const double dataX = WiringPinCentre(spec.nDataPin).x();
-    if (spec.bBattery) {
+    const double groundX = WiringPinCentre(layout.nGroundPin).x();
+    const double dataX = WiringPinCentre(layout.nDataPin).x();
+    if (layout.bBattery) {
         const double third = (dataX - groundX) / 3;
         const double batteryX = groundX + third;
         const double resistorX = groundX + 2 * third;
-        DrawLead(p, spec.nGroundPin, batteryX - 14);
-        DrawLead(p, spec.nDataPin, resistorX + 12);
+        DrawLead(p, layout.nGroundPin, batteryX - 14);
+        DrawLead(p, layout.nDataPin, resistorX + 12);
         p.setPen(QPen(kWire, 1.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(batteryX + 14.5, kPartsY), QPointF(resistorX - 12, kPartsY));
         DrawBattery(p, batteryX);
         DrawResistor(p, resistorX);
     } else {
         const double resistorX = (groundX + dataX) / 2;
-        DrawLead(p, spec.nGroundPin, resistorX - 12);
-        DrawLead(p, spec.nDataPin, resistorX + 12);
+        DrawLead(p, layout.nGroundPin, resistorX - 12);
+        DrawLead(p, layout.nDataPin, resistorX + 12);
         DrawResistor(p, resistorX);
     }
     return image;
 }
 
 QImage LoadWiringPicture(int pictureId) {
-    const WiringPictureSpec spec = WiringPictureContent(pictureId);
-    if (spec.nDataPin == 0)
+    const WiringPictureLayout layout = WiringPictureContent(pictureId);
+    if (layout.nDataPin == 0)
         return {};
-    return DrawWiringPicture(spec);
+    return DrawWiringPicture(layout);
 }

@@ -11,18 +11,18 @@ inline constexpr int kWiringPictureWidth = 167;
 inline constexpr int kWiringPictureHeight = 77;
 
 // What a picture shows: the two pins and whether a battery is in series.
-struct WiringPictureSpec {
+struct WiringPictureLayout {
     int nDataPin;   // 2..9, top row
     int nGroundPin; // 18..25, bottom row
     bool bBattery;  // plus side towards the resistor
 };
 
 // The picture's content by its number; pins 0 for a number that is none of them.
-WiringPictureSpec WiringPictureContent(int pictureId);
+WiringPictureLayout WiringPictureContent(int pictureId);
 
 // Where a pin's hole is in the picture.
 QPointF WiringPinCentre(int pin);
 
-QImage DrawWiringPicture(const WiringPictureSpec& spec);
+QImage DrawWiringPicture(const WiringPictureLayout& layout);
 // Null for a number that is no wiring picture.
 QImage LoadWiringPicture(int pictureId);

@@ -47,10 +47,10 @@ TEST(WiringPictures, EachShowsThePinsItsInstructionNames) {
         ASSERT_TRUE(named.hasMatch()) << instruction.text;
         const int dataPin = named.captured(1).toInt();
         const int groundPin = named.captured(2).toInt();
-        const WiringPictureSpec spec = WiringPictureContent(instruction.nPicture);
-        EXPECT_EQ(spec.nDataPin, dataPin) << instruction.nPicture;
-        EXPECT_EQ(spec.nGroundPin, groundPin) << instruction.nPicture;
-        EXPECT_EQ(spec.bBattery, reading == 0) << instruction.nPicture;
+        const WiringPictureLayout layout = WiringPictureContent(instruction.nPicture);
+        EXPECT_EQ(layout.nDataPin, dataPin) << instruction.nPicture;
+        EXPECT_EQ(layout.nGroundPin, groundPin) << instruction.nPicture;
+        EXPECT_EQ(layout.bBattery, reading == 0) << instruction.nPicture;
 
         const QImage image = LoadWiringPicture(instruction.nPicture);
         ASSERT_EQ(image.size(), QSize(167, 77)) << instruction.nPicture;
