@@ -57,6 +57,16 @@ int main(int argc, char** argv) {
         UseOffscreenPlatformWhenNoDisplay();
         g_qtDefaultHandler = qInstallMessageHandler(BatchMessageHandler);
     } else if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // A port named on the command line is checked first: why it cannot
+        // be used matters more to its user than the missing display.
+        if (!options.port.isEmpty()) {
+            std::string failure;
+            SystemPortAccess(options, SystemPorts(), failure);
+            if (!failure.empty()) {
+                Print(stderr, QStringLiteral("zephtora: %1").arg(QString::fromStdString(failure)));
+                return kExitFailure;
+            }
+        }
         Print(stderr, NoDisplayMessage());
         return kExitFailure;
     }

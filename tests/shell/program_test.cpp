@@ -33,4 +33,11 @@ TEST(Program, APlainStartWithoutADisplaySaysSoAndEnds) {
     EXPECT_TRUE(run.err.contains("no display")) << run.err.toStdString();
 }
 
+TEST(Program, APortThatCannotBeUsedIsNamedEvenWithoutADisplay) {
+    const ProgramRun run = RunProgram({"--port", "/dev/parport-none"}, ProgramDisplay::kNone);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.startsWith("zephtora: /dev/parport-none")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("no display")) << run.err.toStdString();
+}
+
 } // namespace
