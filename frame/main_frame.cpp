@@ -6,6 +6,7 @@
 #include "frame/command_actions.h"
 #include "frame/config_file.h"
 #include "frame/control_bar.h"
+#include "frame/sweep_done_event.h"
 #include "frame/toolbar_icons.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
@@ -22,22 +23,12 @@
 #include <QToolBar>
 #include <QWindow>
 #include <algorithm>
-#include <atomic>
 
 namespace {
-
-// The sweep-done message of the capture thread, delivered on the UI thread.
-const QEvent::Type kSweepDoneEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 
 // How long, after a show, the frame looks for the window manager's decorations.
 constexpr int kDecorationCheckMs = 50;
 constexpr int kDecorationChecks = 40;
-
-// Qt hands a posted event to the receiving thread under a lock of its own,
-// which ThreadSanitizer cannot see in an uninstrumented Qt; this counter
-// states the same order in our code, so the event the capture thread made is
-// not reported as raced when the UI thread reads it.
-std::atomic<unsigned> g_nSweepDonePosted{0};
 
 } // namespace
 
@@ -218,7 +209,7 @@ void CMainFrame::showEvent(QShowEvent* event) {
 }
 
 bool CMainFrame::event(QEvent* event) {
-    g_nSweepDonePosted.load(std::memory_order_acquire);
+    SeeSweepDoneEvents();
     if (event->type() == kSweepDoneEvent) {
         OnSweepDone();
         return true;
@@ -231,9 +222,7 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::PostSweepDone() {
-    auto* event = new QEvent(kSweepDoneEvent);
-    g_nSweepDonePosted.fetch_add(1, std::memory_order_release);
-    QCoreApplication::postEvent(this, event);
+    QCoreApplication::postEvent(this, NewSweepDoneEvent());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
