@@ -5,6 +5,7 @@
 #include "acquisition/scope_doc.h"
 #include "acquisition/settings.h"
 #include "acquisition/sweep.h"
+#include "calibrator_sweep.h"
 #include "display/print_info.h"
 #include "display/recording_dc.h"
 #include "display/scope_view.h"
@@ -243,21 +244,6 @@ TEST_F(PrintTest, ThePreviewShowsOneLandscapePageEvenWhenSetUpAsPortrait) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "print page 1"), 1);
 }
 
-// A sweep of the simulated 1 kHz calibrator, taken on the virtual clock.
-void CaptureCalibrator(CScopeDoc& doc, uint32_t count) {
-    platform::RecordingPriorityControl priorities; // never real-time in a test
-    platform::ScopedPriorityControl usePriorities{priorities};
-    auto converter =
-        platform::CreateCalibratedConverter(std::make_shared<platform::VirtualBusClock>());
-    platform::PortBackend* previous = GetPortBackend();
-    SetPortBackend(converter.get());
-    ResetProcessSettings();
-    doc.m_nTriggerMode = 0;
-    doc.m_nSampleCount = count;
-    ASSERT_EQ(RunSweep(doc), SweepEnd::kCompleted);
-    SetPortBackend(previous);
-}
-
 bool DarkNear(const QImage& page, int x, int y, int rows) {
     for (int dy = -rows; dy <= rows; ++dy)
         if (y + dy >= 0 && y + dy < page.height() && qGray(page.pixel(x, y + dy)) < 160)
@@ -269,7 +255,8 @@ bool DarkNear(const QImage& page, int x, int y, int rows) {
 // 600 dpi, the page rendered at 100 dpi, where one view pixel (six printer
 // units) is one rendered pixel.
 TEST_F(PrintTest, TheCalibratorPrintsOnOneLandscapePdfPageWithEachViewPixelSixUnits) {
-    CaptureCalibrator(doc, 2000);
+    CaptureCalibratorSweep(doc, 2000);
+    ASSERT_FALSE(HasFailure());
     doc.m_bShowTrace = 1;
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("calibrator.pdf"));

@@ -2,6 +2,7 @@
 #include "acquisition/scope_doc.h"
 #include "acquisition/settings.h"
 #include "acquisition/sweep.h"
+#include "calibrator_sweep.h"
 #include "display/annotations.h"
 #include "display/recording_dc.h"
 #include "display/scope_view.h"
@@ -198,17 +199,8 @@ TEST_F(ScopeViewTest, RendersTheDemoPicture) {
 // A sweep of the simulated 1 kHz calibrator, taken on the virtual clock and
 // published by the capture path, then painted.
 TEST_F(ScopeViewTest, DrawsACapturedSweepAlignedOnItsRisingEdge) {
-    platform::RecordingPriorityControl priorities; // never real-time in a test
-    platform::ScopedPriorityControl usePriorities{priorities};
-    auto converter =
-        platform::CreateCalibratedConverter(std::make_shared<platform::VirtualBusClock>());
-    platform::PortBackend* previous = GetPortBackend();
-    SetPortBackend(converter.get());
-    ResetProcessSettings();
-    doc.m_nTriggerMode = 0;
-    doc.m_nSampleCount = 2000;
-    ASSERT_EQ(RunSweep(doc), SweepEnd::kCompleted);
-    SetPortBackend(previous);
+    CaptureCalibratorSweep(doc, 2000);
+    ASSERT_FALSE(HasFailure());
 
     uint8_t low = 255;
     uint8_t high = 0;
