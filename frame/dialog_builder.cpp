@@ -186,3 +186,12 @@ QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const res::DialogTempl
     }
     return controls;
 }
+
+QHash<int, QWidget*> BuildModalFrameDialog(QDialog& box, const res::DialogTemplate& dialog) {
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    box.setWindowTitle(QString::fromUtf8(dialog.caption));
+    QHash<int, QWidget*> controls = BuildDialogControls(&box, dialog);
+    box.setFixedSize(DialogSizeInPixels(dialog));
+    return controls;
+}

@@ -5,6 +5,7 @@
 
 #include "resources/dialog_templates.h"
 
+#include <QDialog>
 #include <QFont>
 #include <QHash>
 #include <QRect>
@@ -37,3 +38,9 @@ void FitTextToBox(QWidget* control, const QString& text);
 // controls that have an id.
 QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const res::DialogTemplate& dialog,
                                          bool toolTips = false);
+
+// A dialog box of the template: its caption, a modal frame with caption and
+// system menu (a window manager offers closing and moving, no minimise and no
+// maximise), its controls and its fixed size. Answers the controls that have
+// an id.
+QHash<int, QWidget*> BuildModalFrameDialog(QDialog& box, const res::DialogTemplate& dialog);

@@ -19,15 +19,8 @@ std::string MailLink(const char* address) {
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
-    // A modal frame with caption and system menu: a window manager offers
-    // closing and moving, no minimise and no maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    const res::DialogTemplate& about = res::AboutBoxTemplate();
-    setWindowTitle(QString::fromUtf8(about.caption));
-    const QHash<int, QWidget*> controls = BuildDialogControls(this, about);
-    setFixedSize(DialogSizeInPixels(about));
+    const QHash<int, QWidget*> controls = BuildModalFrameDialog(*this, res::AboutBoxTemplate());
     for (QLabel* label : findChildren<QLabel*>())
         if (label->text().isEmpty())
             label->setPixmap(ApplicationIcon().pixmap(label->size()));

@@ -28,12 +28,7 @@ QLineEdit* EditOf(QWidget* control) {
 
 CAdcTestDlg::CAdcTestDlg(QWidget* parent) : QDialog(parent) {
     const res::DialogTemplate& dialog = res::AdcTestTemplate();
-    setWindowTitle(QString::fromUtf8(dialog.caption));
-    // A modal frame with caption and system menu: no minimise or maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    m_controls = BuildDialogControls(this, dialog);
-    setFixedSize(DialogSizeInPixels(dialog));
+    m_controls = BuildModalFrameDialog(*this, dialog);
     connect(qobject_cast<QPushButton*>(Control(ids::IDOK)), &QPushButton::clicked, this,
             &CAdcTestDlg::accept);
     connect(qobject_cast<QPushButton*>(Control(ids::IDCANCEL)), &QPushButton::clicked, this,

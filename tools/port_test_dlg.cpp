@@ -25,12 +25,7 @@ QFont ArialOfCellHeight(int cellHeight) {
 
 CPortTestDlg::CPortTestDlg(QWidget* parent) : QDialog(parent) {
     const res::DialogTemplate& dialog = res::PortTestTemplate();
-    setWindowTitle(QString::fromUtf8(dialog.caption));
-    // A modal frame with caption and system menu: no minimise or maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    m_controls = BuildDialogControls(this, dialog);
-    setFixedSize(DialogSizeInPixels(dialog));
+    m_controls = BuildModalFrameDialog(*this, dialog);
     auto* ok = qobject_cast<QPushButton*>(Control(ids::IDOK));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     m_timer.setTimerType(Qt::CoarseTimer);
