@@ -280,6 +280,7 @@ void Session::HandleLine(std::string_view line) {
 void Session::StartLine(std::string_view line) {
     m_active.emplace();
     m_active->message = ParseMessage(line);
+    m_active->next = 0;
     m_bRunning = true;
     const bool finished = RunUnits();
     m_bRunning = false;

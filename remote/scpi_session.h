@@ -58,7 +58,7 @@ class Session {
   private:
     struct ActiveLine {
         ParsedMessage message;
-        std::size_t next = 0;
+        std::size_t next; // set when the line starts
         std::vector<std::string> responses;
     };
     void StartLine(std::string_view line);
