@@ -113,9 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         finishNext = !finishNext;
         start = end + 1;
     }
-    instrument.singleInProgress = false;
-    session.Resume();
-    Require(!session.Waiting(), "input still waiting after the record finished");
+    // Each round finishes the record a waiting line asked for; a kept line
+    // may start another, so there are at most as many rounds as kept lines.
+    for (std::size_t round = 0; round <= scpi::Session::kMaxPendingLines + 1; ++round) {
+        instrument.singleInProgress = false;
+        session.Resume();
+    }
+    Require(!session.Waiting(), "input still waiting after every record finished");
     // The queue never grows past its length: the overflow entry is the last.
     for (std::size_t i = 0; i <= scpi::Session::kErrorQueueLength; ++i) {
         if (session.PopError().rfind("0,", 0) == 0)

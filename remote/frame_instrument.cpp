@@ -40,9 +40,10 @@ scpi::Refusal FrameInstrument::Command(int id) {
         return busy;
     QAction* action = m_frame.Action(id);
     if (action && !action->isEnabled())
-        return std::string("\"")
-            .append(action->text().remove(QLatin1Char('&')).toStdString())
-            .append("\" is not available now");
+        return action->text()
+            .remove(QLatin1Char('&'))
+            .toStdString()
+            .append(" is greyed in the window now");
     m_frame.OnCommand(id);
     return {};
 }
