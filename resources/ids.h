@@ -59,6 +59,10 @@ inline constexpr int ID_FILE_EXPORT_SWEEP = 32810;
 inline constexpr int ID_FILE_EXPORT_PICTURE = 32811;
 inline constexpr int ID_VIEW_MEASUREMENTS = 32812;
 
+// Remote control over the network and the sigrok session export.
+inline constexpr int ID_REMOTE_CONTROL = 32860;
+inline constexpr int ID_FILE_EXPORT_SESSION = 32861;
+
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;

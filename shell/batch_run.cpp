@@ -33,6 +33,7 @@ int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
             status = outcome.status;
     };
     step(!options.exportCsv.isEmpty(), BatchExportCsv);
+    step(!options.exportSr.isEmpty(), BatchExportSr);
     step(!options.exportPng.isEmpty(), BatchExportPng);
     step(options.bMeasure, BatchMeasure);
     step(options.bPrint || !options.printTo.isEmpty(), BatchPrint);

@@ -1,5 +1,7 @@
 #include "shell/command_line.h"
 
+#include "remote/listen_address.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdlib>
@@ -41,10 +43,22 @@ struct Options {
                                QStringLiteral("Waits at most <seconds> for the sweep of "
                                               "--one-record (default 10)."),
                                QStringLiteral("seconds"), QStringLiteral("10")};
+    QCommandLineOption listen{QStringLiteral("listen"),
+                              QStringLiteral("Accepts SCPI commands over TCP on [<address>:]<port> "
+                                             "(address 127.0.0.1 unless given; port 5025 by "
+                                             "convention, 0 for any free one). Without a display "
+                                             "and without another output, serves until "
+                                             "SIGINT or SIGTERM."),
+                              QStringLiteral("[address:]port")};
+    QCommandLineOption exportSr{QStringLiteral("export-sr"),
+                                QStringLiteral("Writes the sweep to <file> as a sigrok session "
+                                               "(.sr, for PulseView), then exits."),
+                                QStringLiteral("file")};
 
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
                            exportPng, measure, timeout});
+        parser.addOptions({listen, exportSr});
     }
 };
 
@@ -80,7 +94,11 @@ bool NamesAFile(const QCommandLineParser& parser, const QCommandLineOption& opti
 
 bool CommandLineOptions::IsBatchRun() const {
     return bPrint || !printTo.isEmpty() || bOneRecord || !exportCsv.isEmpty() ||
-           !exportPng.isEmpty() || bMeasure;
+           !exportPng.isEmpty() || bMeasure || !exportSr.isEmpty();
+}
+
+bool CommandLineOptions::IsServerRun(bool hasDisplay) const {
+    return !listen.isEmpty() && !hasDisplay && !IsBatchRun();
 }
 
 CommandLineParse ParseCommandLine(const QStringList& arguments) {
@@ -135,6 +153,16 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
                                    "not \"%1\".")
                         .arg(parser.value(o.timeout)));
     options.timeoutSeconds = seconds;
+
+    if (!NamesAFile(parser, o.exportSr))
+        return Fail(QStringLiteral("--export-sr needs a value."));
+    options.exportSr = parser.value(o.exportSr);
+    if (parser.isSet(o.listen)) {
+        std::string why;
+        if (!scpi::ParseListenAddress(parser.value(o.listen).toStdString(), why))
+            return Fail(QStringLiteral("--listen: %1.").arg(QString::fromStdString(why)));
+        options.listen = parser.value(o.listen);
+    }
     return result;
 }
 

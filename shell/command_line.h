@@ -20,10 +20,17 @@ struct CommandLineOptions {
     bool bMeasure = false;
     // How long a one-record run waits for its sweep.
     double timeoutSeconds = 10.0;
+    // The SCPI server: "[ADDRESS:]PORT" as given (checked by the parser).
+    QString listen;
+    // The sweep as a sigrok session (.sr).
+    QString exportSr;
 
     // True when the run produces its outputs and exits instead of opening a
     // window for the user.
     bool IsBatchRun() const;
+    // True when --listen is the only thing asked of a run without a display:
+    // it serves clients until SIGINT or SIGTERM.
+    bool IsServerRun(bool hasDisplay) const;
 };
 
 struct CommandLineParse {

@@ -3,6 +3,7 @@
 
 #include "frame/qt_message_box.h"
 #include "frame/speed_dlg.h"
+#include "remote/remote_control.h"
 #include "shell/batch_run.h"
 #include "shell/command_line.h"
 #include "shell/scope_app.h"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     }
     const CommandLineOptions& options = parsed.options;
     const bool batch = options.IsBatchRun();
-    if (batch) {
+    const bool server = options.IsServerRun(HasDisplay());
+    if (batch || server) {
         // A run from a script or a remote shell: nothing may wait for a click,
         // so boxes keep the default handler, which writes to standard error.
         UseOffscreenPlatformWhenNoDisplay();
@@ -73,13 +75,19 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(ZT_VERSION));
-    if (!batch)
+    if (!batch && !server)
         InstallQtMessageBoxHandler();
     InstallSpeedNotice();
     CScopeApp theApp;
     theApp.SetCommandLine(options);
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))
         return batch ? kExitFailure : theApp.ExitStatus();
+    if (!options.listen.isEmpty()) {
+        if (!StartCommandLineServer(theApp, options.listen))
+            return kExitFailure;
+    } else if (!batch) {
+        theApp.RemoteControl()->StartFromProfile();
+    }
     if (batch)
         return RunBatch(theApp, options);
     EndOnTerminationSignals(theApp);

@@ -4,10 +4,12 @@
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
+#include "frame/session_export.h"
 #include "frame/sweep_commands.h"
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
 #include "platform/message_box.h"
+#include "remote/remote_control.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
 #include "shell/about_dlg.h"
@@ -98,6 +100,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess) {
         m_pFrame->SetView(m_pView);
         ConnectViewToFrame(*m_pView, *m_pFrame);
         InstallSweepCommands(*m_pFrame, *m_pDoc, *m_pView);
+        InstallSessionExport(*m_pFrame, *m_pDoc);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())
@@ -164,6 +167,7 @@ void CScopeApp::BindCommands() {
     frame->SetCommandHandler(ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
     frame->SetToolDialogs(CreateToolDialogs());
     frame->SetCommandHandler(ids::ID_SIGNAL_SOURCE, [this] { OnSignalSource(); });
+    m_pRemoteControl = InstallRemoteControl(*frame, *Document());
 }
 
 void CScopeApp::ReportPortFailure(const std::string& why) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class CRemoteControl;
 class CScopeDoc;
 class CScopeView;
 class QPrinter;
@@ -59,6 +60,8 @@ class CScopeApp {
     CScopeDoc* Document() const { return m_template ? m_template->Document() : nullptr; }
     CMainFrame* MainFrame() const { return m_template ? m_template->Frame() : nullptr; }
     CScopeView* View() const { return m_template ? m_template->View() : nullptr; }
+    // The SCPI server and Tools > "Remote control..."; owned by the frame.
+    CRemoteControl* RemoteControl() const { return m_pRemoteControl; }
 
     // Command 57664: the About box, modal.
     void OnAppAbout();
@@ -104,7 +107,13 @@ class CScopeApp {
     std::string m_portFailure; // which port the command line named, and why it cannot be used
     std::unique_ptr<CSingleDocTemplate> m_template;
     std::unique_ptr<QPrinter> m_printer;
+    CRemoteControl* m_pRemoteControl = nullptr;
 };
+
+// --listen: starts the SCPI server and says on standard error where it
+// listens, with a warning when other machines can reach it. False (with the
+// reason on standard error) when it cannot listen there.
+bool StartCommandLineServer(CScopeApp& app, const QString& listen);
 
 // The system's port access: on Windows NT the driver first, then the source
 // the command line names, or the one kept in the profile, or the automatic

@@ -35,9 +35,9 @@ QStringList MenuOutline(QMenuBar* bar) {
 TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
     const QStringList expected{
         QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|&Export "
-                       "Sweep...|Export Pi&cture...|-|E&xit"),
+                       "Sweep...|Export Pi&cture...|Export Sessio&n...|-|E&xit"),
         QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
-                       "Converter|Signal source...|-|Save config when exit|Start with demo "
+                       "Converter|Signal source...|Remote control...|-|Save config when exit|Start with demo "
                        "signal|Measure speed at start|-|Measurements"),
         QStringLiteral("&Help|&About Zephtora..."),
     };

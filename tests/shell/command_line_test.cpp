@@ -134,4 +134,39 @@ TEST(CommandLine, TheOffscreenPlatformIsChosenOnlyWithoutADisplay) {
         qunsetenv("QT_QPA_PLATFORM");
 }
 
+TEST(CommandLine, ListenServesWithoutAWindowOnlyWhenNothingElseIsAsked) {
+    const CommandLineParse listen = Parse({"--listen", "0.0.0.0:5025", "--simulate"});
+    ASSERT_FALSE(listen.bExitNow) << listen.text.toStdString();
+    EXPECT_EQ(listen.options.listen, "0.0.0.0:5025");
+    EXPECT_FALSE(listen.options.IsBatchRun());
+    EXPECT_TRUE(listen.options.IsServerRun(false));
+    EXPECT_FALSE(listen.options.IsServerRun(true)); // with a display: the window, serving
+
+    const CommandLineParse withOutput =
+        Parse({"--listen", "5025", "--one-record", "--export-sr", "s.sr"});
+    ASSERT_FALSE(withOutput.bExitNow) << withOutput.text.toStdString();
+    EXPECT_EQ(withOutput.options.exportSr, "s.sr");
+    EXPECT_TRUE(withOutput.options.IsBatchRun());
+    EXPECT_FALSE(withOutput.options.IsServerRun(false));
+    EXPECT_FALSE(Parse({}).options.IsServerRun(false));
+}
+
+TEST(CommandLine, ABadListenAddressOrSessionNameIsRefused) {
+    const RefusalCase cases[] = {
+        {{"--listen", "70000"}, "--listen"},
+        {{"--listen", "host:"}, "--listen"},
+        {{"--listen"}, "listen"},
+        {{"--export-sr", ""}, "export-sr"},
+    };
+    for (const RefusalCase& c : cases) {
+        const CommandLineParse parsed = Parse(c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(parsed.bExitNow) << what;
+        EXPECT_EQ(parsed.exitStatus, kExitUsage) << what;
+        EXPECT_TRUE(parsed.text.contains(QString::fromUtf8(c.named))) << parsed.text.toStdString();
+    }
+    const CommandLineParse help = Parse({"--help"});
+    EXPECT_TRUE(help.text.contains("--listen") && help.text.contains("--export-sr"));
+}
+
 } // namespace

@@ -1,0 +1,176 @@
+#include "remote/frame_instrument.h"
+
+#include "acquisition/scope_doc.h"
+#include "analysis/measurements.h"
+#include "frame/control_bar.h"
+#include "frame/control_bar_values.h"
+#include "frame/main_frame.h"
+#include "frame/sweep_on_view.h"
+#include "resources/ids.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The converter's full scale at the probe: 5 V times the input correction.
+double FullScaleVolts(const CScopeDoc& doc) {
+    return 5.0 * doc.m_fInputCorrection;
+}
+
+} // namespace
+
+FrameInstrument::FrameInstrument(CMainFrame& frame, CScopeDoc& doc) : m_frame(frame), m_doc(doc) {}
+
+std::string FrameInstrument::Version() const {
+    return ZT_VERSION;
+}
+
+scpi::Refusal FrameInstrument::Busy() const {
+    if (QApplication::activeModalWidget())
+        return "a dialog is open in the window";
+    return {};
+}
+
+scpi::Refusal FrameInstrument::Command(int id) {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    QAction* action = m_frame.Action(id);
+    if (action && !action->isEnabled())
+        return action->text()
+            .remove(QLatin1Char('&'))
+            .toStdString()
+            .append(" is greyed in the window now");
+    m_frame.OnCommand(id);
+    return {};
+}
+
+scpi::Refusal FrameInstrument::Reset() {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    m_frame.ControlBar()->Button(ids::IDC_DEFAULT_SLIDERS)->click();
+    m_singleGeneration.reset();
+    return Stop();
+}
+
+scpi::Refusal FrameInstrument::Run() {
+    if (m_frame.RunState() == 1)
+        return Busy(); // running already: Run is greyed because there is nothing to do
+    return Command(ids::ID_RUN);
+}
+
+scpi::Refusal FrameInstrument::Stop() {
+    if (m_frame.RunState() == 0)
+        return Busy();
+    return Command(ids::ID_HOLD);
+}
+
+scpi::Refusal FrameInstrument::Single() {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    // A sweep under way was requested before this one; the record asked for
+    // is the sweep after it.
+    const bool sweeping =
+        platform::WaitForSingleObject(m_doc.m_hIdleEvent, 0) != platform::kWaitObject0;
+    const uint64_t shown = m_doc.m_Samples.Lock().generation();
+    m_singleGeneration = shown + (sweeping ? 2 : 1);
+    return Command(ids::ID_ONE_RECORD);
+}
+
+bool FrameInstrument::SingleInProgress() const {
+    return m_singleGeneration && m_doc.m_Samples.Lock().generation() < *m_singleGeneration;
+}
+
+void FrameInstrument::OnViewsUpdated() {
+    if (m_doc.m_nSampleCount.load() == 0)
+        m_singleGeneration.reset();
+}
+
+scpi::TriggerMode FrameInstrument::GetTriggerMode() const {
+    return static_cast<scpi::TriggerMode>(std::clamp(m_doc.m_nTriggerMode.load(), 0, 2));
+}
+
+scpi::Refusal FrameInstrument::SetTriggerMode(scpi::TriggerMode mode) {
+    switch (mode) {
+    case scpi::TriggerMode::kOff:
+        return Command(ids::ID_TRIGGER_OFF);
+    case scpi::TriggerMode::kSoftware:
+        return Command(ids::ID_TRIGGER_SOFTWARE);
+    case scpi::TriggerMode::kHardware:
+        break;
+    }
+    return Command(ids::ID_TRIGGER_HARDWARE);
+}
+
+scpi::TriggerSlope FrameInstrument::GetTriggerSlope() const {
+    return m_doc.m_nTriggerSlope != 0 ? scpi::TriggerSlope::kRising : scpi::TriggerSlope::kFalling;
+}
+
+scpi::Refusal FrameInstrument::SetTriggerSlope(scpi::TriggerSlope slope) {
+    return Command(slope == scpi::TriggerSlope::kRising ? ids::ID_SLOPE_RISING
+                                                        : ids::ID_SLOPE_FALLING);
+}
+
+double FrameInstrument::GetTriggerLevel() const {
+    // The level is a height in view pixels; code = height / Y correction.
+    const double code = m_doc.m_nTriggerLevel / static_cast<double>(m_doc.m_fYCorrection);
+    return code * FullScaleVolts(m_doc) / 256.0;
+}
+
+double FrameInstrument::MaxTriggerLevel() const {
+    return FullScaleVolts(m_doc);
+}
+
+scpi::Refusal FrameInstrument::SetTriggerLevel(double volts) {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    // What dragging the trigger marker does: the height, then a repaint.
+    const double code = volts * 256.0 / FullScaleVolts(m_doc);
+    m_doc.m_nTriggerLevel = static_cast<int32_t>(std::lround(code * m_doc.m_fYCorrection));
+    m_doc.UpdateAllViews(nullptr, 0);
+    return {};
+}
+
+uint32_t FrameInstrument::GetPoints() const {
+    return m_doc.m_nSampleCount;
+}
+
+uint32_t FrameInstrument::MaxPoints() const {
+    return static_cast<uint32_t>(kMaxSampleCountEntry);
+}
+
+scpi::Refusal FrameInstrument::SetPoints(uint32_t points) {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    // Typed into "Sample buffer" and committed with Enter.
+    m_frame.ControlBar()->SetText(ids::IDC_SAMPLE_BUFFER, QString::number(points));
+    m_frame.OnSampleBufferMaxText();
+    return {};
+}
+
+double FrameInstrument::SampleRate() const {
+    const double periodUs = m_doc.m_fSamplePeriod;
+    return periodUs > 0.0 ? 1e6 / periodUs : 0.0;
+}
+
+scpi::WaveformPreamble FrameInstrument::Preamble() const {
+    const SweepOnView sweep = CopySweepOnView(m_doc);
+    return {static_cast<uint32_t>(sweep.codes.size()), sweep.samplePeriodUs * 1e-6,
+            analysis::CodeToVolts(1, sweep.inputCorrection), 0.0};
+}
+
+std::vector<uint8_t> FrameInstrument::WaveformCodes() const {
+    return CopySweepOnView(m_doc).codes;
+}
+
+analysis::SweepMeasurements FrameInstrument::Measure() const {
+    const SweepOnView sweep = CopySweepOnView(m_doc);
+    return analysis::MeasureSweep(sweep.codes, sweep.samplePeriodUs, sweep.inputCorrection);
+}
+
+std::string FrameInstrument::SourceDescription() const {
+    return m_frame.Source().description;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The oscilloscope in the main window as the SCPI command table sees it.
+// Every change goes through the window's own commands (the toolbar's ids,
+// the control bar's "default" button and "Sample buffer" field, the level the
+// trigger marker sets), so a remote client meets the same rules as the user:
+// a greyed command is refused, and nothing runs while a dialog is open.
+
+#include "remote/scpi_instrument.h"
+
+#include <cstdint>
+#include <optional>
+
+class CMainFrame;
+class CScopeDoc;
+
+class FrameInstrument : public scpi::Instrument {
+  public:
+    FrameInstrument(CMainFrame& frame, CScopeDoc& doc);
+
+    std::string Version() const override;
+    scpi::Refusal Reset() override;
+    scpi::Refusal Run() override;
+    scpi::Refusal Stop() override;
+    scpi::Refusal Single() override;
+    bool SingleInProgress() const override;
+
+    scpi::TriggerMode GetTriggerMode() const override;
+    scpi::Refusal SetTriggerMode(scpi::TriggerMode mode) override;
+    scpi::TriggerSlope GetTriggerSlope() const override;
+    scpi::Refusal SetTriggerSlope(scpi::TriggerSlope slope) override;
+    double GetTriggerLevel() const override;
+    double MaxTriggerLevel() const override;
+    scpi::Refusal SetTriggerLevel(double volts) override;
+
+    uint32_t GetPoints() const override;
+    uint32_t MaxPoints() const override;
+    scpi::Refusal SetPoints(uint32_t points) override;
+    double SampleRate() const override;
+
+    scpi::WaveformPreamble Preamble() const override;
+    std::vector<uint8_t> WaveformCodes() const override;
+    analysis::SweepMeasurements Measure() const override;
+    std::string SourceDescription() const override;
+
+    // The views were asked to repaint: an empty single record, which
+    // publishes no samples, is on view with its repaint request.
+    void OnViewsUpdated();
+
+  private:
+    // Refuses while a modal dialog (a tool, the speed notice) owns the window.
+    scpi::Refusal Busy() const;
+    // The window's command id, refused where the window greys it.
+    scpi::Refusal Command(int id);
+
+    CMainFrame& m_frame;
+    CScopeDoc& m_doc;
+    // The sweep generation that brings the requested single record.
+    std::optional<uint64_t> m_singleGeneration;
+};

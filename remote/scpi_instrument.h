@@ -1,0 +1,68 @@
+#pragma once
+// What the SCPI commands act on: the oscilloscope, as seen from the command
+// table. The program's implementation goes through the main window's own
+// commands; tests put a plain fake behind it.
+
+#include "analysis/measurements.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scpi {
+
+enum class TriggerMode { kOff = 0, kSoftware = 1, kHardware = 2 };
+enum class TriggerSlope { kFalling = 0, kRising = 1 };
+
+// How to turn the waveform's bytes into time and volts: sample i lies at
+// i x xIncrement seconds and code c means yOrigin + c x yIncrement volts.
+struct WaveformPreamble {
+    uint32_t points = 0;
+    double xIncrement = 0.0; // s per sample
+    double yIncrement = 0.0; // V per converter code
+    double yOrigin = 0.0;    // V at code 0
+};
+
+// What a command that changes the instrument gives back: empty when done,
+// otherwise why the window refused it (a dialog is open, the setting does
+// not apply in the present mode).
+using Refusal = std::string;
+
+class Instrument {
+  public:
+    virtual ~Instrument() = default;
+
+    virtual std::string Version() const = 0;
+    // The "default" button's settings, then hold.
+    virtual Refusal Reset() = 0;
+
+    virtual Refusal Run() = 0;
+    virtual Refusal Stop() = 0;
+    // One record. Until it is on view, SingleInProgress() is true.
+    virtual Refusal Single() = 0;
+    virtual bool SingleInProgress() const = 0;
+
+    virtual TriggerMode GetTriggerMode() const = 0;
+    virtual Refusal SetTriggerMode(TriggerMode mode) = 0;
+    virtual TriggerSlope GetTriggerSlope() const = 0;
+    virtual Refusal SetTriggerSlope(TriggerSlope slope) = 0;
+    virtual double GetTriggerLevel() const = 0; // V at the probe
+    // The levels the converter can see: 0 V to its full scale.
+    virtual double MaxTriggerLevel() const = 0;
+    virtual Refusal SetTriggerLevel(double volts) = 0;
+
+    virtual uint32_t GetPoints() const = 0;
+    virtual uint32_t MaxPoints() const = 0;
+    virtual Refusal SetPoints(uint32_t points) = 0;
+    virtual double SampleRate() const = 0; // Hz
+
+    // The sweep on view.
+    virtual WaveformPreamble Preamble() const = 0;
+    virtual std::vector<uint8_t> WaveformCodes() const = 0;
+    virtual analysis::SweepMeasurements Measure() const = 0;
+
+    // Which signal source is live, in the words the window uses.
+    virtual std::string SourceDescription() const = 0;
+};
+
+} // namespace scpi

@@ -1,0 +1,159 @@
+#include "remote/scpi_server.h"
+
+#include "acquisition/scope_doc.h"
+#include "frame/main_frame.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+ScpiServer::ScpiServer(CMainFrame& frame, CScopeDoc& doc)
+    : QObject(&frame), m_doc(doc), m_instrument(frame, doc), m_server(new QTcpServer(this)) {
+    connect(m_server, &QTcpServer::newConnection, this, &ScpiServer::OnNewConnection);
+    m_doc.AddView(this);
+}
+
+ScpiServer::~ScpiServer() {
+    m_doc.RemoveView(this);
+    Close();
+}
+
+bool ScpiServer::Listen(const QString& address, quint16 port, QString* why) {
+    Close();
+    QHostAddress host;
+    if (address.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        host = QHostAddress::LocalHost;
+    else if (!host.setAddress(address)) {
+        if (why)
+            *why = QStringLiteral("\"%1\" is not an IP address").arg(address);
+        return false;
+    }
+    if (!m_server->listen(host, port)) {
+        if (why)
+            *why = QStringLiteral("cannot listen on %1:%2: %3")
+                       .arg(address)
+                       .arg(port)
+                       .arg(m_server->errorString());
+        return false;
+    }
+    return true;
+}
+
+void ScpiServer::Close() {
+    m_server->close();
+    if (m_client) {
+        m_client->abort();
+        OnClientGone();
+    }
+}
+
+bool ScpiServer::IsListening() const {
+    return m_server->isListening();
+}
+
+quint16 ScpiServer::Port() const {
+    return m_server->serverPort();
+}
+
+QString ScpiServer::ListeningOn() const {
+    const QHostAddress host = m_server->serverAddress();
+    const QString address = host.protocol() == QAbstractSocket::IPv6Protocol
+                                ? QStringLiteral("[%1]").arg(host.toString())
+                                : host.toString();
+    return QStringLiteral("%1:%2").arg(address).arg(m_server->serverPort());
+}
+
+void ScpiServer::OnNewConnection() {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        if (m_client) {
+            socket->write(kBusyMessage);
+            socket->disconnectFromHost(); // after the message has gone
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            // A peer that never reads the message is not waited for.
+            QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
+            continue;
+        }
+        m_client = socket;
+        m_input.clear();
+        m_bDiscardingLine = false;
+        m_bDropping = false;
+        m_session = std::make_shared<scpi::Session>(m_instrument,
+                                                    [this](std::string_view text) { Send(text); });
+        connect(socket, &QTcpSocket::readyRead, this, &ScpiServer::OnReadyRead);
+        connect(socket, &QTcpSocket::disconnected, this, &ScpiServer::OnClientGone);
+        connect(socket, &QTcpSocket::errorOccurred, this, &ScpiServer::OnClientGone);
+    }
+}
+
+void ScpiServer::OnReadyRead() {
+    if (!m_client)
+        return;
+    m_input += m_client->readAll();
+    const std::shared_ptr<scpi::Session> session = m_session;
+    for (;;) {
+        const qsizetype newline = m_input.indexOf('\n');
+        if (newline < 0)
+            break;
+        const QByteArray line = m_input.left(newline);
+        m_input.remove(0, newline + 1);
+        if (m_bDiscardingLine) {
+            m_bDiscardingLine = false;
+            continue;
+        }
+        if (line.size() > kMaxLineLength) {
+            session->PushError(scpi::kInputBufferOverrun, "line longer than 4096 bytes");
+            continue;
+        }
+        session->HandleLine(std::string_view(line.constData(), line.size()));
+        if (m_session != session)
+            return; // the client went away while its commands ran
+    }
+    if (m_input.size() > kMaxLineLength) {
+        // No end in sight: keep nothing of this line, and say so once.
+        m_input.clear();
+        if (!m_bDiscardingLine)
+            session->PushError(scpi::kInputBufferOverrun, "line longer than 4096 bytes");
+        m_bDiscardingLine = true;
+    }
+}
+
+void ScpiServer::Send(std::string_view text) {
+    if (!m_client || m_bDropping)
+        return;
+    m_client->write(text.data(), static_cast<qint64>(text.size()));
+    if (m_client->bytesToWrite() > kMaxUnsentBytes) {
+        // The client stopped reading: drop it rather than hold its data,
+        // once the command that answered has returned.
+        m_bDropping = true;
+        QTimer::singleShot(0, m_client.data(), [client = m_client] {
+            if (client)
+                client->abort();
+        });
+    }
+}
+
+void ScpiServer::OnClientGone() {
+    if (!m_client)
+        return;
+    QTcpSocket* client = m_client;
+    m_client = nullptr;
+    client->disconnect(this);
+    client->deleteLater();
+    m_session.reset();
+    m_input.clear();
+}
+
+void ScpiServer::OnUpdate(CDocumentView*, long) {
+    m_instrument.OnViewsUpdated();
+    // The record may now be on view. Continue after this repaint request,
+    // outside whatever command caused it.
+    if (!m_session || m_bResumeQueued)
+        return;
+    m_bResumeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bResumeQueued = false;
+        if (const std::shared_ptr<scpi::Session> session = m_session)
+            session->Resume();
+    });
+}

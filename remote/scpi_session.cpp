@@ -1,0 +1,416 @@
+#include "remote/scpi_session.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace scpi {
+namespace {
+
+// SCPI's "not a number" for a measurement that has no value.
+constexpr const char* kNotANumber = "9.91E+37";
+
+std::string FormatNumber(double value) {
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9).ptr;
+    return std::string(text, end);
+}
+
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + '"';
+}
+
+// Splits a table header such as ":TRIGger:MODE" into its nodes.
+std::vector<std::string_view> PatternNodes(std::string_view pattern) {
+    std::vector<std::string_view> nodes;
+    if (!pattern.empty() && pattern[0] == ':')
+        pattern.remove_prefix(1);
+    while (!pattern.empty()) {
+        const std::size_t colon = pattern.find(':');
+        nodes.push_back(pattern.substr(0, colon));
+        if (colon == std::string_view::npos)
+            break;
+        pattern.remove_prefix(colon + 1);
+    }
+    return nodes;
+}
+
+bool HeaderMatches(const CommandUnit& unit, std::string_view pattern) {
+    const std::vector<std::string_view> nodes = PatternNodes(pattern);
+    if (nodes.size() != unit.nodes.size())
+        return false;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!MatchesMnemonic(unit.nodes[i], nodes[i]))
+            return false;
+    }
+    return true;
+}
+
+struct MeasurementName {
+    const char* mnemonic;
+    analysis::Reading analysis::SweepMeasurements::*reading;
+};
+
+// Every value of the Measurements panel, in its order.
+constexpr MeasurementName kMeasurements[] = {
+    {"MINimum", &analysis::SweepMeasurements::minimum},
+    {"MAXimum", &analysis::SweepMeasurements::maximum},
+    {"PTPeak", &analysis::SweepMeasurements::peakToPeak},
+    {"MEAN", &analysis::SweepMeasurements::mean},
+    {"RMS", &analysis::SweepMeasurements::rms},
+    {"FREQuency", &analysis::SweepMeasurements::frequency},
+    {"PERiod", &analysis::SweepMeasurements::period},
+    {"DUTYcycle", &analysis::SweepMeasurements::duty},
+    {"NPERiods", &analysis::SweepMeasurements::periods},
+};
+
+} // namespace
+
+// What a handler sees: the unit, the instrument, and where answers and
+// errors go.
+struct Session::Context {
+    const CommandUnit& unit;
+    Instrument& instrument;
+    Session& session;
+    std::vector<std::string>& responses;
+
+    void Respond(std::string text) { responses.push_back(std::move(text)); }
+    void Error(int code, std::string_view detail = {}) { session.PushError(code, detail); }
+    // A change the window refused is a settings conflict, with its reason.
+    void Check(const Refusal& refusal) {
+        if (!refusal.empty())
+            Error(kSettingsConflict, refusal);
+    }
+
+    // The one parameter a setting takes; reports why there is none.
+    const Parameter* Single() {
+        if (unit.parameters.empty()) {
+            Error(kMissingParameter);
+            return nullptr;
+        }
+        if (unit.parameters.size() > 1) {
+            Error(kParameterNotAllowed, "one value expected");
+            return nullptr;
+        }
+        return &unit.parameters[0];
+    }
+    std::optional<double> Number() {
+        const Parameter* p = Single();
+        if (!p)
+            return std::nullopt;
+        if (p->kind != Parameter::Kind::kNumber || !std::isfinite(p->number)) {
+            Error(kDataTypeError, "a number expected");
+            return std::nullopt;
+        }
+        return p->number;
+    }
+    // The index of the choice the mnemonic parameter names.
+    template <std::size_t N>
+    std::optional<std::size_t> Choice(const std::array<const char*, N>& choices) {
+        const Parameter* p = Single();
+        if (!p)
+            return std::nullopt;
+        if (p->kind != Parameter::Kind::kMnemonic) {
+            Error(kDataTypeError, "a keyword expected");
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            if (MatchesMnemonic(p->text, choices[i]))
+                return i;
+        }
+        Error(kIllegalParameterValue, p->text);
+        return std::nullopt;
+    }
+};
+
+namespace {
+
+using Handler = void (*)(Session::Context&);
+
+struct Command {
+    const char* header;
+    bool query;
+    Handler handler;
+};
+
+constexpr std::array<const char*, 3> kTriggerModes = {"OFF", "SOFTware", "HARDware"};
+constexpr std::array<const char*, 3> kTriggerModeAnswers = {"OFF", "SOFT", "HARD"};
+constexpr std::array<const char*, 2> kSlopes = {"NEGative", "POSitive"};
+constexpr std::array<const char*, 2> kSlopeAnswers = {"NEG", "POS"};
+
+const Command kCommands[] = {
+    {":RUN", false, [](Session::Context& c) { c.Check(c.instrument.Run()); }},
+    {":STOP", false, [](Session::Context& c) { c.Check(c.instrument.Stop()); }},
+    {":SINGle", false, [](Session::Context& c) { c.Check(c.instrument.Single()); }},
+    {":TRIGger:MODE", false,
+     [](Session::Context& c) {
+         if (const auto mode = c.Choice(kTriggerModes))
+             c.Check(c.instrument.SetTriggerMode(static_cast<TriggerMode>(*mode)));
+     }},
+    {":TRIGger:MODE", true,
+     [](Session::Context& c) {
+         c.Respond(kTriggerModeAnswers[static_cast<std::size_t>(c.instrument.GetTriggerMode())]);
+     }},
+    {":TRIGger:SLOPe", false,
+     [](Session::Context& c) {
+         if (const auto slope = c.Choice(kSlopes))
+             c.Check(c.instrument.SetTriggerSlope(static_cast<TriggerSlope>(*slope)));
+     }},
+    {":TRIGger:SLOPe", true,
+     [](Session::Context& c) {
+         c.Respond(kSlopeAnswers[static_cast<std::size_t>(c.instrument.GetTriggerSlope())]);
+     }},
+    {":TRIGger:LEVel", false,
+     [](Session::Context& c) {
+         const auto volts = c.Number();
+         if (!volts)
+             return;
+         if (*volts < 0.0 || *volts > c.instrument.MaxTriggerLevel()) {
+             c.Error(kDataOutOfRange,
+                     std::string("0 to ").append(FormatNumber(c.instrument.MaxTriggerLevel())) +
+                         " V");
+             return;
+         }
+         c.Check(c.instrument.SetTriggerLevel(*volts));
+     }},
+    {":TRIGger:LEVel", true,
+     [](Session::Context& c) { c.Respond(FormatNumber(c.instrument.GetTriggerLevel())); }},
+    {":ACQuire:POINts", false,
+     [](Session::Context& c) {
+         const auto points = c.Number();
+         if (!points)
+             return;
+         const double rounded = std::round(*points);
+         if (rounded < 0.0 || rounded > c.instrument.MaxPoints()) {
+             c.Error(kDataOutOfRange,
+                     std::string("0 to ").append(std::to_string(c.instrument.MaxPoints())) +
+                         " samples");
+             return;
+         }
+         c.Check(c.instrument.SetPoints(static_cast<uint32_t>(rounded)));
+     }},
+    {":ACQuire:POINts", true,
+     [](Session::Context& c) { c.Respond(std::to_string(c.instrument.GetPoints())); }},
+    {":ACQuire:SRATe", true,
+     [](Session::Context& c) { c.Respond(FormatNumber(c.instrument.SampleRate())); }},
+    {":WAVeform:PREamble", true,
+     [](Session::Context& c) {
+         const WaveformPreamble p = c.instrument.Preamble();
+         c.Respond(std::to_string(p.points) + ',' + FormatNumber(p.xIncrement) + ',' +
+                   FormatNumber(p.yIncrement) + ',' + FormatNumber(p.yOrigin));
+     }},
+    {":WAVeform:DATA", true,
+     [](Session::Context& c) {
+         // IEEE 488.2 definite-length block: '#', the digit count, the length, the bytes.
+         const std::vector<uint8_t> codes = c.instrument.WaveformCodes();
+         const std::string length = std::to_string(codes.size());
+         std::string block = "#";
+         block += std::to_string(length.size());
+         block += length;
+         block.append(codes.begin(), codes.end());
+         c.Respond(std::move(block));
+     }},
+    {":SOURce", true,
+     [](Session::Context& c) { c.Respond(Quoted(c.instrument.SourceDescription())); }},
+    {":SYSTem:ERRor", true, [](Session::Context& c) { c.Respond(c.session.PopError()); }},
+    {":SYSTem:ERRor:NEXT", true, [](Session::Context& c) { c.Respond(c.session.PopError()); }},
+    {":SYSTem:VERSion", true, [](Session::Context& c) { c.Respond("1999.0"); }},
+};
+
+bool IsWait(const CommandUnit& unit) {
+    return unit.common &&
+           ((unit.nodes[0] == "*OPC" && unit.query) || (unit.nodes[0] == "*WAI" && !unit.query));
+}
+
+} // namespace
+
+Session::Session(Instrument& instrument, Output output)
+    : m_instrument(instrument), m_output(std::move(output)) {}
+
+void Session::PushError(int code, std::string_view detail) {
+    if (code <= -100 && code > -200)
+        m_nEsr |= kEsrCommandError;
+    else if (code <= -200 && code > -300)
+        m_nEsr |= kEsrExecutionError;
+    else if (code <= -300 && code > -400)
+        m_nEsr |= kEsrDeviceError;
+    else if (code <= -400 && code > -500)
+        m_nEsr |= kEsrQueryError;
+    std::string text = ErrorText(code);
+    if (!detail.empty()) {
+        text += ';';
+        text += detail;
+    }
+    if (m_errors.size() + 1 < kErrorQueueLength) {
+        m_errors.emplace_back(code, std::move(text));
+    } else if (m_errors.size() + 1 == kErrorQueueLength) {
+        // The last place says that errors were lost.
+        m_errors.emplace_back(kQueueOverflow, ErrorText(kQueueOverflow));
+    }
+}
+
+std::string Session::PopError() {
+    if (m_errors.empty())
+        return std::string("0,").append(Quoted(ErrorText(kNoError)));
+    auto [code, text] = std::move(m_errors.front());
+    m_errors.pop_front();
+    return std::to_string(code) + ',' + Quoted(text);
+}
+
+void Session::HandleLine(std::string_view line) {
+    if (m_bRunning || Waiting()) {
+        if (m_pendingLines.size() < kMaxPendingLines)
+            m_pendingLines.emplace_back(line);
+        else
+            PushError(kInputBufferOverrun, "too many commands while waiting");
+        return;
+    }
+    StartLine(line);
+    RunPendingLines();
+}
+
+void Session::StartLine(std::string_view line) {
+    m_active.emplace();
+    m_active->message = ParseMessage(line);
+    m_active->next = 0;
+    m_bRunning = true;
+    const bool finished = RunUnits();
+    m_bRunning = false;
+    if (finished)
+        FinishLine();
+}
+
+bool Session::RunUnits() {
+    ActiveLine& line = *m_active;
+    while (line.next < line.message.units.size()) {
+        const CommandUnit& unit = line.message.units[line.next];
+        if (IsWait(unit) && m_instrument.SingleInProgress())
+            return false;
+        ++line.next;
+        if (!Execute(unit, line.responses))
+            return true; // the rest of the line is skipped, and the parser's fault with it
+    }
+    if (line.message.error != kNoError)
+        PushError(line.message.error, line.message.errorDetail);
+    return true;
+}
+
+void Session::FinishLine() {
+    ActiveLine line = std::move(*m_active);
+    m_active.reset();
+    if (line.responses.empty())
+        return;
+    std::string message;
+    for (std::size_t i = 0; i < line.responses.size(); ++i) {
+        if (i)
+            message += ';';
+        message += line.responses[i];
+    }
+    message += '\n';
+    m_output(message);
+}
+
+void Session::Resume() {
+    if (m_bOpcArmed && !m_instrument.SingleInProgress()) {
+        m_bOpcArmed = false;
+        m_nEsr |= kEsrOperationComplete;
+    }
+    if (m_bRunning || m_instrument.SingleInProgress())
+        return;
+    if (m_active) {
+        m_bRunning = true;
+        const bool finished = RunUnits();
+        m_bRunning = false;
+        if (!finished)
+            return;
+        FinishLine();
+    }
+    RunPendingLines();
+}
+
+void Session::RunPendingLines() {
+    while (!m_active && !m_pendingLines.empty()) {
+        const std::string line = std::move(m_pendingLines.front());
+        m_pendingLines.pop_front();
+        StartLine(line);
+    }
+}
+
+bool Session::ExecuteCommon(const CommandUnit& unit, Context& context) {
+    const std::string& name = unit.nodes[0];
+    const auto no = [&](bool query) { return unit.query == query && unit.parameters.empty(); };
+    if (name == "*IDN" && no(true)) {
+        context.Respond(std::string("Zephtora,Zephtora,0,").append(m_instrument.Version()));
+    } else if (name == "*RST" && no(false)) {
+        context.Check(m_instrument.Reset());
+    } else if (name == "*CLS" && no(false)) {
+        m_errors.clear();
+        m_nEsr = 0;
+        m_bOpcArmed = false;
+    } else if (name == "*ESR" && no(true)) {
+        context.Respond(std::to_string(m_nEsr));
+        m_nEsr = 0;
+    } else if (name == "*OPC" && no(true)) {
+        context.Respond("1"); // reached only once nothing is in progress
+    } else if (name == "*OPC" && no(false)) {
+        if (m_instrument.SingleInProgress())
+            m_bOpcArmed = true;
+        else
+            m_nEsr |= kEsrOperationComplete;
+    } else if (name == "*WAI" && no(false)) {
+        // Reached only once nothing is in progress.
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Session::Execute(const CommandUnit& unit, std::vector<std::string>& responses) {
+    Context context{unit, m_instrument, *this, responses};
+    if (unit.common) {
+        if (ExecuteCommon(unit, context))
+            return true;
+        PushError(kUndefinedHeader, unit.nodes[0] + (unit.query ? "?" : ""));
+        return false;
+    }
+    for (const Command& command : kCommands) {
+        if (command.query == unit.query && HeaderMatches(unit, command.header)) {
+            if (unit.query && !unit.parameters.empty()) {
+                PushError(kParameterNotAllowed, "a query takes no value");
+                return false;
+            }
+            command.handler(context);
+            return true;
+        }
+    }
+    // :MEASure:<name>? for every value of the Measurements panel.
+    if (unit.query && unit.nodes.size() == 2 && MatchesMnemonic(unit.nodes[0], "MEASure")) {
+        for (const MeasurementName& m : kMeasurements) {
+            if (!MatchesMnemonic(unit.nodes[1], m.mnemonic))
+                continue;
+            const analysis::Reading reading = m_instrument.Measure().*(m.reading);
+            if (reading.Valid() && std::isfinite(reading.value)) {
+                context.Respond(FormatNumber(reading.value));
+            } else {
+                context.Respond(kNotANumber);
+                PushError(kDataStale, reading.Valid() ? "no value" : reading.reason);
+            }
+            return true;
+        }
+    }
+    std::string header;
+    for (const std::string& node : unit.nodes)
+        header += ':' + node;
+    PushError(kUndefinedHeader, header + (unit.query ? "?" : ""));
+    return false;
+}
+
+} // namespace scpi

@@ -1,0 +1,85 @@
+#pragma once
+// One client's conversation: lines in, responses out. Holds the IEEE 488.2
+// status (the standard event status register and the error queue), runs each
+// command unit through the command table against an Instrument, and joins
+// the responses of one line with ';' and a final newline.
+//
+// *OPC? and *WAI wait for an operation in progress (:SINGle until its record
+// is on view) without blocking anything: the session keeps the rest of the
+// input and goes on when Resume() finds the operation finished.
+
+#include "remote/scpi_instrument.h"
+#include "remote/scpi_parser.h"
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scpi {
+
+// Standard event status register bits.
+inline constexpr unsigned kEsrOperationComplete = 0x01;
+inline constexpr unsigned kEsrQueryError = 0x04;
+inline constexpr unsigned kEsrDeviceError = 0x08;
+inline constexpr unsigned kEsrExecutionError = 0x10;
+inline constexpr unsigned kEsrCommandError = 0x20;
+
+class Session {
+  public:
+    using Output = std::function<void(std::string_view)>;
+
+    // output receives each finished response message, newline included.
+    Session(Instrument& instrument, Output output);
+
+    // One line from the client, without its newline.
+    void HandleLine(std::string_view line);
+    // Goes on with the input that waited for an operation, once it is done.
+    void Resume();
+    // True while input waits for an operation to finish.
+    bool Waiting() const { return m_active.has_value() || !m_pendingLines.empty(); }
+
+    // Queues an error (and sets its status bit); for faults found outside
+    // the parser too, such as an over-long line.
+    void PushError(int code, std::string_view detail = {});
+    // The oldest queued error as :SYSTem:ERRor? answers it, and takes it off.
+    std::string PopError();
+
+    // Lines kept while waiting, at most; more are refused with an error.
+    static constexpr std::size_t kMaxPendingLines = 256;
+    static constexpr std::size_t kErrorQueueLength = 20;
+
+    // What a command of the table sees (defined beside the table).
+    struct Context;
+
+  private:
+    struct ActiveLine {
+        ParsedMessage message;
+        std::size_t next; // set when the line starts
+        std::vector<std::string> responses;
+    };
+    void StartLine(std::string_view line);
+    // Runs the active line's units; false when it stopped to wait.
+    bool RunUnits();
+    void FinishLine();
+    void RunPendingLines();
+    // False when the unit was a command error: the rest of the line is skipped.
+    bool Execute(const CommandUnit& unit, std::vector<std::string>& responses);
+    bool ExecuteCommon(const CommandUnit& unit, Context& context);
+
+    Instrument& m_instrument;
+    Output m_output;
+    std::deque<std::pair<int, std::string>> m_errors;
+    unsigned m_nEsr = 0;
+    bool m_bOpcArmed = false; // *OPC given while an operation was in progress
+    std::optional<ActiveLine> m_active;
+    // Set while commands run: a command that makes the window call back here
+    // (a repaint request resuming the session) must not run input again.
+    bool m_bRunning = false;
+    std::deque<std::string> m_pendingLines;
+};
+
+} // namespace scpi

@@ -1,0 +1,71 @@
+#pragma once
+// An instrument that only records what the commands set, for the session's
+// tests.
+
+#include "remote/scpi_instrument.h"
+
+#include <string>
+#include <vector>
+
+class FakeInstrument : public scpi::Instrument {
+  public:
+    std::string Version() const override { return "1.3"; }
+    scpi::Refusal Reset() override { return Call("reset"); }
+    scpi::Refusal Run() override { return Call("run"); }
+    scpi::Refusal Stop() override { return Call("stop"); }
+    scpi::Refusal Single() override {
+        singleInProgress = refusal.empty();
+        return Call("single");
+    }
+    bool SingleInProgress() const override { return singleInProgress; }
+
+    scpi::TriggerMode GetTriggerMode() const override { return mode; }
+    scpi::Refusal SetTriggerMode(scpi::TriggerMode m) override {
+        mode = m;
+        return {};
+    }
+    scpi::TriggerSlope GetTriggerSlope() const override { return slope; }
+    scpi::Refusal SetTriggerSlope(scpi::TriggerSlope s) override {
+        if (refusal.empty())
+            slope = s;
+        return refusal;
+    }
+    double GetTriggerLevel() const override { return level; }
+    double MaxTriggerLevel() const override { return 5.0; }
+    scpi::Refusal SetTriggerLevel(double volts) override {
+        level = volts;
+        return {};
+    }
+
+    uint32_t GetPoints() const override { return points; }
+    uint32_t MaxPoints() const override { return 1'000'000; }
+    scpi::Refusal SetPoints(uint32_t p) override {
+        points = p;
+        return {};
+    }
+    double SampleRate() const override { return 1e6; }
+
+    scpi::WaveformPreamble Preamble() const override {
+        return {static_cast<uint32_t>(codes.size()), 1e-6, 5.0 / 256.0, 0.0};
+    }
+    std::vector<uint8_t> WaveformCodes() const override { return codes; }
+    analysis::SweepMeasurements Measure() const override { return measurements; }
+    std::string SourceDescription() const override { return source; }
+
+    scpi::Refusal Call(const char* name) {
+        if (refusal.empty())
+            calls.push_back(name);
+        return refusal;
+    }
+
+    std::vector<std::string> calls;
+    scpi::Refusal refusal; // what every refusing call answers
+    bool singleInProgress = false;
+    scpi::TriggerMode mode = scpi::TriggerMode::kSoftware;
+    scpi::TriggerSlope slope = scpi::TriggerSlope::kRising;
+    double level = 0.5;
+    uint32_t points = 6000;
+    std::vector<uint8_t> codes;
+    analysis::SweepMeasurements measurements;
+    std::string source = "simulated converter";
+};

@@ -1,0 +1,223 @@
+// The SCPI server in front of a real main window (on a recording port): the
+// commands go through the window's own rules, and the socket front keeps one
+// client, bounds its lines and answers *OPC? once the record is on view.
+
+#include "frame/control_bar.h"
+#include "frame/frame_fixture.h"
+#include "remote/frame_instrument.h"
+#include "remote/listen_address.h"
+#include "remote/remote_control.h"
+#include "remote/scpi_server.h"
+#include "resources/ids.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QSettings>
+#include <QSlider>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+using namespace ids;
+
+class FrameInstrumentTest : public FrameFixture {
+  protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        Start();
+    }
+    FrameInstrument Instrument() { return FrameInstrument(*m_frame, *m_doc); }
+};
+
+TEST_F(FrameInstrumentTest, SlopeIsRefusedWhereTheWindowGreysItsButtons) {
+    FrameInstrument scope = Instrument();
+    EXPECT_EQ(scope.SetTriggerMode(scpi::TriggerMode::kHardware), "");
+    EXPECT_EQ(m_doc->m_nTriggerMode, 2);
+    EXPECT_FALSE(scope.SetTriggerSlope(scpi::TriggerSlope::kFalling).empty());
+    EXPECT_EQ(m_doc->m_nTriggerSlope, 1);
+    EXPECT_EQ(scope.SetTriggerMode(scpi::TriggerMode::kSoftware), "");
+    EXPECT_EQ(scope.SetTriggerSlope(scpi::TriggerSlope::kFalling), "");
+    EXPECT_EQ(m_doc->m_nTriggerSlope, 0);
+    EXPECT_TRUE(m_frame->Action(ID_SLOPE_FALLING)->isChecked());
+}
+
+TEST_F(FrameInstrumentTest, PointsGoThroughTheSampleBufferField) {
+    FrameInstrument scope = Instrument();
+    g_bConfigClean = 1;
+    EXPECT_EQ(scope.SetPoints(12345), "");
+    EXPECT_EQ(m_doc->m_nSampleCount, 12345u);
+    EXPECT_EQ(Text(IDC_SAMPLE_BUFFER), QStringLiteral("12345"));
+    EXPECT_EQ(g_bConfigClean, 0);
+}
+
+TEST_F(FrameInstrumentTest, ResetPressesDefaultAndHolds) {
+    m_frame->OnCommand(ID_RUN);
+    m_frame->SetSliderPos(IDC_CORRECTION_SLIDER, 250);
+    FrameInstrument scope = Instrument();
+    EXPECT_EQ(scope.Reset(), "");
+    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, 1.0f);
+    EXPECT_FLOAT_EQ(m_doc->m_fTimeBase, 1.0f);
+    EXPECT_FLOAT_EQ(m_doc->m_fYCorrection.load(), 1.0f);
+}
+
+TEST_F(FrameInstrumentTest, LevelInVoltsFollowsTheScalesOfTheMarker) {
+    FrameInstrument scope = Instrument();
+    m_frame->OnDefaultSliders();
+    m_frame->SetSliderPos(IDC_YBASE_SLIDER, 20); // 2 pixels per code
+    EXPECT_EQ(scope.SetTriggerLevel(2.5), "");
+    // 2.5 V is code 128, drawn 256 pixels above the baseline.
+    EXPECT_EQ(m_doc->m_nTriggerLevel, 256);
+    EXPECT_DOUBLE_EQ(scope.GetTriggerLevel(), 2.5);
+    EXPECT_DOUBLE_EQ(scope.MaxTriggerLevel(), 5.0);
+}
+
+// A client on a real socket, answered by the window's event loop.
+class ScpiServerTest : public FrameInstrumentTest {
+  protected:
+    void SetUp() override {
+        FrameInstrumentTest::SetUp();
+        m_server = new ScpiServer(*m_frame, *m_doc);
+        ASSERT_TRUE(m_server->Listen(QStringLiteral("127.0.0.1"), 0));
+    }
+    std::unique_ptr<QTcpSocket> Connect() {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+        EXPECT_TRUE(socket->waitForConnected(10000));
+        return socket;
+    }
+    // One response line (the event loop runs the server meanwhile).
+    static QByteArray ReadLine(QTcpSocket& socket) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.canReadLine(); }, 20000));
+        return socket.readLine();
+    }
+    static QByteArray Ask(QTcpSocket& socket, const QByteArray& line) {
+        socket.write(line + '\n');
+        return ReadLine(socket);
+    }
+
+    ScpiServer* m_server = nullptr; // owned by the frame
+};
+
+TEST_F(ScpiServerTest, SecondClientIsToldAndClosedWhileTheFirstKeepsItsSession) {
+    auto first = Connect();
+    EXPECT_TRUE(Ask(*first, "*IDN?").startsWith("Zephtora,Zephtora,0,"));
+    auto second = Connect();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return second->state() == QAbstractSocket::UnconnectedState; }, 20000));
+    EXPECT_EQ(second->readAll(), QByteArray(ScpiServer::kBusyMessage));
+    EXPECT_EQ(Ask(*first, ":ACQ:POIN 100;POIN?"), "100\n");
+    // Once the first has gone, the next one is served.
+    first->disconnectFromHost();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_server->HasClient(); }, 20000));
+    auto third = Connect();
+    EXPECT_EQ(Ask(*third, ":ACQ:POIN?"), "100\n");
+}
+
+TEST_F(ScpiServerTest, OverlongLineIsDroppedWithAnErrorAndTheNextLineRuns) {
+    auto client = Connect();
+    client->write(QByteArray(3 * ScpiServer::kMaxLineLength, 'A'));
+    client->write(QByteArray(ScpiServer::kMaxLineLength, 'B') + "\n");
+    EXPECT_TRUE(Ask(*client, ":SYST:ERR?").startsWith("-363,"));
+    EXPECT_EQ(Ask(*client, ":SYST:ERR?"), "0,\"No error\"\n");
+}
+
+TEST_F(ScpiServerTest, SingleRecordIsOnViewWhenOpcAnswers) {
+    auto client = Connect();
+    const uint64_t before = m_doc->m_Samples.Lock().generation();
+    EXPECT_TRUE(
+        Ask(*client, ":TRIG:MODE OFF;:ACQ:POIN 500;:SING;*OPC?;:WAV:PRE?").startsWith("1;500,"));
+    EXPECT_GT(m_doc->m_Samples.Lock().generation(), before);
+    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_EQ(m_doc->m_nDemoMode, 0);
+}
+
+TEST_F(ScpiServerTest, CommandsFromTheNetworkAreRefusedWhileADialogIsOpen) {
+    auto client = Connect();
+    QDialog dialog(m_frame.get());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+    EXPECT_EQ(Ask(*client, ":TRIG:MODE HARD;:TRIG:MODE?"), "SOFT\n");
+    EXPECT_EQ(Ask(*client, ":SYST:ERR?"),
+              "-221,\"Settings conflict;a dialog is open in the window\"\n");
+}
+
+TEST_F(FrameInstrumentTest, RemoteControlCommandListensAndRemembersIt) {
+    CRemoteControl* remote = InstallRemoteControl(*m_frame, *m_doc);
+    ASSERT_TRUE(m_frame->Action(ID_REMOTE_CONTROL)->isEnabled());
+    remote->m_promptSetting = [](RemoteControlSetting& setting) {
+        EXPECT_FALSE(setting.bEnabled);
+        setting = {true, QStringLiteral("127.0.0.1"), 0};
+        return true;
+    };
+    m_frame->OnCommand(ID_REMOTE_CONTROL);
+    EXPECT_TRUE(remote->Server().IsListening());
+    EXPECT_TRUE(LoadRemoteControlSetting().bEnabled);
+
+    remote->m_promptSetting = [](RemoteControlSetting& setting) {
+        EXPECT_TRUE(setting.bEnabled);
+        setting.bEnabled = false;
+        return true;
+    };
+    m_frame->OnCommand(ID_REMOTE_CONTROL);
+    EXPECT_FALSE(remote->Server().IsListening());
+    EXPECT_FALSE(LoadRemoteControlSetting().bEnabled);
+}
+
+TEST_F(FrameInstrumentTest, AnAddressThatCannotBeUsedIsShownAndNotRemembered) {
+    CRemoteControl* remote = InstallRemoteControl(*m_frame, *m_doc);
+    remote->m_promptSetting = [](RemoteControlSetting& setting) {
+        setting = {true, QStringLiteral("not an address"), 5025};
+        return true;
+    };
+    m_frame->OnCommand(ID_REMOTE_CONTROL);
+    EXPECT_FALSE(remote->Server().IsListening());
+    EXPECT_FALSE(LoadRemoteControlSetting().bEnabled);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find("not an address"), std::string::npos);
+}
+
+struct AddressCase {
+    const char* text;
+    bool ok;
+    const char* address;
+    uint16_t port;
+};
+
+class ListenAddressTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(ListenAddressTest, ReadsAddressAndPort) {
+    std::string why;
+    const auto parsed = scpi::ParseListenAddress(GetParam().text, why);
+    ASSERT_EQ(parsed.has_value(), GetParam().ok) << why;
+    if (parsed) {
+        EXPECT_EQ(parsed->address, GetParam().address);
+        EXPECT_EQ(parsed->port, GetParam().port);
+    } else {
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ListenAddressTest,
+    ::testing::Values(AddressCase{"5025", true, "127.0.0.1", 5025},
+                      AddressCase{"0.0.0.0:5025", true, "0.0.0.0", 5025},
+                      AddressCase{"[::1]:6000", true, "::1", 6000},
+                      AddressCase{"0", true, "127.0.0.1", 0}, AddressCase{"65536", false, "", 0},
+                      AddressCase{"-1", false, "", 0}, AddressCase{":5025", false, "", 0},
+                      AddressCase{"host:", false, "", 0}, AddressCase{"50x", false, "", 0}));
+
+TEST(LoopbackTest, OnlyThisMachinesAddressesCount) {
+    EXPECT_TRUE(scpi::IsLoopbackAddress("127.0.0.1"));
+    EXPECT_TRUE(scpi::IsLoopbackAddress("::1"));
+    EXPECT_TRUE(scpi::IsLoopbackAddress("localhost"));
+    EXPECT_FALSE(scpi::IsLoopbackAddress("0.0.0.0"));
+    EXPECT_FALSE(scpi::IsLoopbackAddress("192.168.1.5"));
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+#include "fake_instrument.h"
+#include "remote/scpi_parser.h"
+#include "remote/scpi_session.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace scpi;
+
+// ---- The parser ----------------------------------------------------------
+
+struct PathCase {
+    const char* line;
+    std::vector<std::string> headers; // each unit's path joined with ':', '?' for a query
+};
+
+std::string Describe(const CommandUnit& unit) {
+    std::string text;
+    for (const std::string& node : unit.nodes)
+        text += (text.empty() ? "" : ":") + node;
+    return text + (unit.query ? "?" : "");
+}
+
+class ParserPathTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(ParserPathTest, ResolvesEachUnitsFullHeader) {
+    const ParsedMessage message = ParseMessage(GetParam().line);
+    EXPECT_EQ(message.error, kNoError) << message.errorDetail;
+    std::vector<std::string> headers;
+    for (const CommandUnit& unit : message.units)
+        headers.push_back(Describe(unit));
+    EXPECT_EQ(headers, GetParam().headers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParserPathTest,
+    ::testing::Values(PathCase{"*IDN?", {"*IDN?"}},
+                      PathCase{":trig:mode hard;slope neg", {"TRIG:MODE", "TRIG:SLOPE"}},
+                      // A common command leaves the path where it was.
+                      PathCase{":TRIG:MODE OFF;*OPC?;LEV?", {"TRIG:MODE", "*OPC?", "TRIG:LEV?"}},
+                      // A leading ':' goes back to the root.
+                      PathCase{":TRIG:LEV 1;:ACQ:POIN?", {"TRIG:LEV", "ACQ:POIN?"}},
+                      // Each line starts at the root again; empty units and a CR are ignored.
+                      PathCase{"RUN;;STOP ;\r", {"RUN", "STOP"}}, PathCase{"   ", {}}));
+
+TEST(ParserTest, ReadsNumbersStringsAndKeywords) {
+    const ParsedMessage message = ParseMessage(":X 1.5e-3, -2 ,+7,'it''s', \"a;b\", POSitive");
+    ASSERT_EQ(message.error, kNoError) << message.errorDetail;
+    ASSERT_EQ(message.units.size(), 1u);
+    const auto& p = message.units[0].parameters;
+    ASSERT_EQ(p.size(), 6u);
+    EXPECT_DOUBLE_EQ(p[0].number, 1.5e-3);
+    EXPECT_DOUBLE_EQ(p[1].number, -2.0);
+    EXPECT_DOUBLE_EQ(p[2].number, 7.0);
+    EXPECT_EQ(p[3].text, "it's");
+    EXPECT_EQ(p[4].text, "a;b"); // a separator inside a string is text
+    EXPECT_EQ(p[5].kind, Parameter::Kind::kMnemonic);
+    EXPECT_EQ(p[5].text, "POSitive");
+}
+
+struct FaultCase {
+    std::string line;
+    int error;
+    std::size_t unitsBefore; // units that parsed before the fault
+};
+
+class ParserFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ParserFaultTest, StopsWithTheStandardError) {
+    const ParsedMessage message = ParseMessage(GetParam().line);
+    EXPECT_EQ(message.error, GetParam().error);
+    EXPECT_EQ(message.units.size(), GetParam().unitsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParserFaultTest,
+    ::testing::Values(FaultCase{std::string("*IDN?;\x01\xff\x00", 9), kInvalidCharacter, 0},
+                      FaultCase{"RUN;:TRIG:LEV 1.2.3", kSyntaxError, 1},
+                      FaultCase{":TRIG:LEV 1,", kSyntaxError, 0},
+                      FaultCase{":X 'open", kSyntaxError, 0},
+                      FaultCase{":X #15hello", kDataTypeError, 0},
+                      FaultCase{":TRIG:", kCommandError, 0}, FaultCase{"*", kCommandError, 0},
+                      FaultCase{":TRIG$MODE", kCommandError, 0},
+                      FaultCase{":TRIG:MODE OFF extra", kSyntaxError, 0}));
+
+TEST(MnemonicTest, AcceptsTheLongAndTheShortFormInAnyCase) {
+    EXPECT_TRUE(MatchesMnemonic("TRIG", "TRIGger"));
+    EXPECT_TRUE(MatchesMnemonic("trigger", "TRIGger"));
+    EXPECT_TRUE(MatchesMnemonic("Trig", "TRIGger"));
+    EXPECT_FALSE(MatchesMnemonic("TRIGG", "TRIGger"));
+    EXPECT_FALSE(MatchesMnemonic("TRI", "TRIGger"));
+    EXPECT_TRUE(MatchesMnemonic("mean", "MEAN"));
+}
+
+// ---- The session ---------------------------------------------------------
+
+class SessionTest : public ::testing::Test {
+  protected:
+    // Every response message given since the last call.
+    std::string Send(const std::string& line) {
+        m_session.HandleLine(line);
+        return Take();
+    }
+    std::string Take() {
+        std::string out;
+        out.swap(m_output);
+        return out;
+    }
+    std::string NextError() { return Send(":SYST:ERR?"); }
+
+    FakeInstrument m_instrument;
+    std::string m_output;
+    Session m_session{m_instrument, [this](std::string_view text) { m_output += text; }};
+};
+
+TEST_F(SessionTest, IdentifiesItself) {
+    EXPECT_EQ(Send("*IDN?"), "Zephtora,Zephtora,0,1.3\n");
+    EXPECT_EQ(NextError(), "0,\"No error\"\n");
+}
+
+struct ExchangeCase {
+    const char* name;
+    const char* line;
+    const char* response;
+    int error; // what :SYSTem:ERRor? then reports first
+};
+
+class SessionExchangeTest : public SessionTest,
+                            public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(SessionExchangeTest, AnswersAndReportsTheStandardErrorNumber) {
+    const ExchangeCase& c = GetParam();
+    EXPECT_EQ(Send(c.line), c.response);
+    const std::string error = NextError();
+    EXPECT_EQ(error.substr(0, error.find(',')), std::to_string(c.error)) << error;
+    EXPECT_EQ(NextError(), "0,\"No error\"\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SessionExchangeTest,
+    ::testing::Values(
+        ExchangeCase{"ModeAndQuery", ":TRIG:MODE HARD;MODE?", "HARD\n", 0},
+        ExchangeCase{"LongForms", ":trigger:mode software;:TRIGGER:MODE?", "SOFT\n", 0},
+        ExchangeCase{"Slope", ":TRIG:SLOP NEG;SLOP?", "NEG\n", 0},
+        ExchangeCase{"Level", ":TRIG:LEV 2.5;LEV?", "2.5\n", 0},
+        ExchangeCase{"Points", ":ACQ:POIN 1000;POIN?;:ACQ:SRAT?", "1000;1000000\n", 0},
+        ExchangeCase{"PointsRounded", ":ACQ:POIN 12.6;POIN?", "13\n", 0},
+        ExchangeCase{"PointsTooMany", ":ACQ:POIN 1000001;POIN?", "6000\n", kDataOutOfRange},
+        ExchangeCase{"PointsNegative", ":ACQ:POIN -1", "", kDataOutOfRange},
+        ExchangeCase{"LevelOutOfRange", ":TRIG:LEV 9;LEV?", "0.5\n", kDataOutOfRange},
+        ExchangeCase{"UnknownKeyword", ":TRIG:MODE BOGUS", "", kIllegalParameterValue},
+        ExchangeCase{"NumberForKeyword", ":TRIG:MODE 1", "", kDataTypeError},
+        ExchangeCase{"KeywordForNumber", ":ACQ:POIN MANY", "", kDataTypeError},
+        ExchangeCase{"NoValue", ":TRIG:MODE", "", kMissingParameter},
+        ExchangeCase{"TwoValues", ":TRIG:LEV 1,2", "", kParameterNotAllowed},
+        ExchangeCase{"QueryWithValue", ":TRIG:MODE? 1", "", kParameterNotAllowed},
+        // A command error skips the rest of its line.
+        ExchangeCase{"UndefinedHeader", ":FOO;*IDN?", "", kUndefinedHeader},
+        ExchangeCase{"UndefinedCommon", "*FOO", "", kUndefinedHeader},
+        ExchangeCase{"SettingAsQuery", ":RUN?", "", kUndefinedHeader},
+        ExchangeCase{"QueryOnlyAsSetting", ":ACQ:SRAT 5", "", kUndefinedHeader},
+        // Units before a syntax fault still run.
+        ExchangeCase{"SyntaxAfterQuery", "*IDN?;:TRIG:LEV 1..2", "Zephtora,Zephtora,0,1.3\n",
+                     kSyntaxError},
+        ExchangeCase{"Junk", "\x7f\x80*IDN?", "", kInvalidCharacter},
+        ExchangeCase{"Source", ":SOUR?", "\"simulated converter\"\n", 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SessionTest, SettingsReachTheInstrument) {
+    Send(":TRIG:MODE OFF;SLOPE POS;LEV 1.25;:ACQ:POINTS 250;:RUN;:STOP;:SING;*RST");
+    EXPECT_EQ(m_instrument.mode, TriggerMode::kOff);
+    EXPECT_EQ(m_instrument.slope, TriggerSlope::kRising);
+    EXPECT_DOUBLE_EQ(m_instrument.level, 1.25);
+    EXPECT_EQ(m_instrument.points, 250u);
+    EXPECT_EQ(m_instrument.calls, (std::vector<std::string>{"run", "stop", "single", "reset"}));
+}
+
+TEST_F(SessionTest, AChangeTheWindowRefusesIsASettingsConflictWithItsReason) {
+    m_instrument.refusal = "a dialog is open in the window";
+    EXPECT_EQ(Send(":SING;*OPC?"), "1\n"); // nothing started, so nothing to wait for
+    EXPECT_EQ(NextError(), "-221,\"Settings conflict;a dialog is open in the window\"\n");
+    Send(":TRIG:SLOP NEG");
+    EXPECT_EQ(m_instrument.slope, TriggerSlope::kRising);
+    EXPECT_EQ(NextError().substr(0, 4), "-221");
+}
+
+TEST_F(SessionTest, EventStatusRegisterCollectsErrorClassesUntilRead) {
+    Send(":FOO");         // command error
+    Send(":ACQ:POIN -5"); // execution error
+    EXPECT_EQ(Send("*ESR?"), "48\n");
+    EXPECT_EQ(Send("*ESR?"), "0\n");
+    Send("*OPC");
+    EXPECT_EQ(Send("*ESR?"), "1\n");
+}
+
+TEST_F(SessionTest, ErrorQueueKeepsTheOldestAndSaysWhenItOverflowed) {
+    for (int i = 0; i < 30; ++i)
+        Send(":FOO" + std::to_string(i));
+    for (std::size_t i = 0; i + 1 < Session::kErrorQueueLength; ++i)
+        EXPECT_EQ(NextError().substr(0, 4), "-113") << i;
+    EXPECT_EQ(NextError(), "-350,\"Queue overflow\"\n");
+    EXPECT_EQ(NextError(), "0,\"No error\"\n");
+}
+
+TEST_F(SessionTest, ClearStatusEmptiesQueueAndRegister) {
+    Send(":FOO");
+    Send("*CLS");
+    EXPECT_EQ(NextError(), "0,\"No error\"\n");
+    EXPECT_EQ(Send("*ESR?"), "0\n");
+}
+
+TEST_F(SessionTest, ErrorNamesTheHeaderThatWasNotUnderstood) {
+    Send(":TRIG:BOGUS 1");
+    EXPECT_EQ(NextError(), "-113,\"Undefined header;:TRIG:BOGUS\"\n");
+}
+
+TEST_F(SessionTest, OperationCompleteQueryAnswersOnceTheRecordIsOnView) {
+    EXPECT_EQ(Send(":TRIG:MODE OFF;:SING;*OPC?;:TRIG:MODE?"), "");
+    EXPECT_TRUE(m_session.Waiting());
+    // Later lines wait their turn.
+    EXPECT_EQ(Send("*IDN?"), "");
+    m_session.Resume(); // still in progress
+    EXPECT_EQ(Take(), "");
+    m_instrument.singleInProgress = false;
+    m_session.Resume();
+    EXPECT_EQ(Take(), "1;OFF\nZephtora,Zephtora,0,1.3\n");
+    EXPECT_FALSE(m_session.Waiting());
+}
+
+TEST_F(SessionTest, WaitHoldsLaterCommandsAndOpcSetsItsBitWhenDone) {
+    Send(":SING;*OPC;*WAI;:TRIG:MODE HARD");
+    EXPECT_EQ(m_instrument.mode, TriggerMode::kSoftware);
+    m_instrument.singleInProgress = false;
+    m_session.Resume();
+    EXPECT_EQ(m_instrument.mode, TriggerMode::kHardware);
+    EXPECT_EQ(Send("*ESR?"), "1\n");
+}
+
+TEST_F(SessionTest, InputWhileWaitingIsBounded) {
+    Send(":SING;*WAI");
+    for (std::size_t i = 0; i < Session::kMaxPendingLines + 5; ++i)
+        m_session.HandleLine("*IDN?");
+    m_instrument.singleInProgress = false;
+    m_session.Resume();
+    const std::string out = Take();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n')),
+              Session::kMaxPendingLines);
+    EXPECT_EQ(NextError().substr(0, 4), "-363");
+}
+
+TEST_F(SessionTest, WaveformIsADefiniteLengthBlockOfTheCodes) {
+    m_instrument.codes = {0, 10, '\n', 255};
+    EXPECT_EQ(Send(":WAV:DATA?"), std::string("#14\x00\x0a\x0a\xff\n", 8));
+    EXPECT_EQ(Send(":WAV:PRE?"), "4,1e-06,0.01953125,0\n");
+    m_instrument.codes.assign(12345, 7);
+    const std::string block = Send(":WAVEFORM:DATA?");
+    EXPECT_EQ(block.substr(0, 7), "#512345");
+    EXPECT_EQ(block.size(), 7u + 12345u + 1u);
+}
+
+TEST_F(SessionTest, MeasurementsAnswerTheirValueOrNotANumberWithTheReason) {
+    m_instrument.measurements.frequency = {1000.0, nullptr};
+    m_instrument.measurements.peakToPeak = {4.5, nullptr};
+    m_instrument.measurements.duty = {0.0, analysis::kReasonFlat};
+    EXPECT_EQ(Send(":MEAS:FREQ?;PTP?"), "1000;4.5\n");
+    EXPECT_EQ(Send(":MEASure:DUTYcycle?"), "9.91E+37\n");
+    EXPECT_EQ(NextError(), "-230,\"Data corrupt or stale;flat signal\"\n");
+    Send(":MEAS:VOLUME?");
+    EXPECT_EQ(NextError().substr(0, 4), "-113");
+}
+
+} // namespace
