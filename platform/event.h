@@ -10,12 +10,12 @@
 namespace platform {
 
 inline constexpr uint32_t kInfinite = 0xFFFFFFFFu;
-inline constexpr uint32_t kWaitObject0 = 0;   // signalled
-inline constexpr uint32_t kWaitTimeout = 258; // time-out elapsed
+inline constexpr uint32_t kWaitObject0 = 0;     // signalled
+inline constexpr uint32_t kWaitTimeout = 258;   // time-out elapsed
 inline constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
 
 class Event {
-  public:
+public:
     Event(bool manualReset, bool initiallySignalled);
     void Set();
     void Reset();
@@ -23,7 +23,7 @@ class Event {
     // kWaitTimeout otherwise. A time-out of 0 only polls.
     uint32_t Wait(uint32_t timeoutMs);
 
-  private:
+private:
     std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_bManualReset;

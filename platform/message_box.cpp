@@ -19,8 +19,7 @@ MessageBoxHandler& Handler() {
 
 } // namespace
 
-int ShowMessageBox(void* owner, const std::string& text, const std::string& caption,
-                   unsigned type) {
+int ShowMessageBox(void* owner, const std::string& text, const std::string& caption, unsigned type) {
     return Handler()(owner, text, caption, type);
 }
 
