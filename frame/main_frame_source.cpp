@@ -36,3 +36,19 @@ bool CMainFrame::ChangeSignalSource(const SourceChange& change) {
     UpdateCommandUI();
     return changed;
 }
+
+void CMainFrame::OnPortFailure(const std::string& what) {
+    if (!m_pActiveDoc || m_bPortFailureShown)
+        return;
+    m_bPortFailureShown = true;
+    OnHold();
+    // A request made before the hold would only fail again.
+    platform::ResetEvent(m_pActiveDoc->m_hStartEvent);
+    UpdateCommandUI();
+    platform::ShowMessageBox(this,
+                             "Sampling stopped: " + what +
+                                 "\n\nThe scope holds. Check the port (cable, card, driver), "
+                                 "then press Run, or choose another source with Tools > Signal "
+                                 "source...",
+                             platform::kAppName, platform::kMbIconExclamation);
+}

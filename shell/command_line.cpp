@@ -41,10 +41,14 @@ struct Options {
                                QStringLiteral("Waits at most <seconds> for the sweep of "
                                               "--one-record (default 10)."),
                                QStringLiteral("seconds"), QStringLiteral("10")};
+    QCommandLineOption listPorts{QStringLiteral("list-ports"),
+                                 QStringLiteral("Lists every port looked at, one a line (name, "
+                                                "kind, and \"usable\" or why not), then exits.")};
 
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
                            exportPng, measure, timeout});
+        parser.addOption(listPorts);
     }
 };
 
@@ -127,6 +131,7 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
     options.exportCsv = parser.value(o.exportCsv);
     options.exportPng = parser.value(o.exportPng);
     options.bMeasure = parser.isSet(o.measure);
+    options.bListPorts = parser.isSet(o.listPorts);
 
     bool ok = false;
     const double seconds = parser.value(o.timeout).toDouble(&ok);

@@ -20,6 +20,8 @@ struct CommandLineOptions {
     bool bMeasure = false;
     // How long a one-record run waits for its sweep.
     double timeoutSeconds = 10.0;
+    // --list-ports: every port candidate with its state, one a line, then exit.
+    bool bListPorts = false;
 
     // True when the run produces its outputs and exits instead of opening a
     // window for the user.

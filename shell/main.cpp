@@ -5,11 +5,13 @@
 #include "frame/speed_dlg.h"
 #include "shell/batch_run.h"
 #include "shell/command_line.h"
+#include "shell/privileged_start.h"
 #include "shell/scope_app.h"
 #include "shell/shutdown_signals.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,6 +43,16 @@ int Print(std::FILE* stream, const QString& text) {
     return 0;
 }
 
+// Where the process can hold capabilities, the source is settled and they are
+// given up before the toolkit exists. Windows has none to give up, and there
+// the port-access driver's message box needs the toolkit, so the source is
+// settled in the start-up as before.
+#ifdef _WIN32
+constexpr bool kSettleSourceBeforeToolkit = false;
+#else
+constexpr bool kSettleSourceBeforeToolkit = true;
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +62,8 @@ int main(int argc, char** argv) {
         return parsed.exitStatus;
     }
     const CommandLineOptions& options = parsed.options;
+    if (options.bListPorts)
+        return ListPorts(SystemPorts(), stdout);
     const bool batch = options.IsBatchRun();
     if (batch) {
         // A run from a script or a remote shell: nothing may wait for a click,
@@ -71,6 +85,18 @@ int main(int argc, char** argv) {
         return kExitFailure;
     }
 
+    SettledSource settled;
+    if (kSettleSourceBeforeToolkit) {
+        settled = SettleSourceThenDropPrivileges(options, SystemPorts());
+        if (settled.dropError) {
+            // Going on would load the toolkit's plugins with raw port access.
+            Print(stderr, QStringLiteral("zephtora: the privileges needed for the port could not "
+                                         "be given up (%1); not starting.")
+                              .arg(QString::fromLocal8Bit(std::strerror(settled.dropError))));
+            return kExitFailure;
+        }
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(ZT_VERSION));
     if (!batch)
@@ -78,6 +104,8 @@ int main(int argc, char** argv) {
     InstallSpeedNotice();
     CScopeApp theApp;
     theApp.SetCommandLine(options);
+    if (kSettleSourceBeforeToolkit)
+        theApp.UseSettledSource(settled.source, settled.failure);
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))
         return batch ? kExitFailure : theApp.ExitStatus();
     if (batch)
