@@ -1,6 +1,7 @@
 #include "acquisition/port_access.h"
 
 #include "acquisition/port.h"
+#include "platform/privileges.h"
 #include "platform/simulated_converter.h"
 
 #include <algorithm>
@@ -65,6 +66,12 @@ std::string DirectRefusal(uint16_t base, int error) {
     if (error == ENOSYS)
         return name + ": this system offers no direct I/O to programs (" + std::strerror(error) +
                ")";
+    if (error == EPERM && platform::CapabilitiesGivenUp())
+        return name + ": the system refused access to the port's registers (" +
+               std::strerror(error) +
+               "); Zephtora gives up its privileges once it has started, so name the port when "
+               "starting it as root: zephtora --port " +
+               Hex(base);
     return name + ": the system refused access to the port's registers (" + std::strerror(error) +
            "); direct I/O needs root, a ppdev device (/dev/parportN, group lp) needs no privilege";
 }

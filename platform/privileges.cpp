@@ -1,6 +1,7 @@
 #include "platform/privileges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,14 @@ std::optional<uint64_t> HexField(std::string_view text, std::string_view name) {
 }
 
 } // namespace
+
+namespace detail {
+std::atomic<bool> g_bCapabilitiesGivenUp{false};
+}
+
+bool CapabilitiesGivenUp() {
+    return detail::g_bCapabilitiesGivenUp.load();
+}
 
 std::optional<CapabilitySets> ParseCapabilitySets(std::string_view statusText) {
     const auto effective = HexField(statusText, "CapEff");

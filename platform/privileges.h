@@ -36,4 +36,8 @@ std::optional<CapabilitySets> ProcessCapabilities();
 // other thread exists. 0, or the errno of the step that failed.
 int DropAllCapabilities();
 
+// Whether DropAllCapabilities has succeeded in this process: a port that was
+// not granted before cannot be granted any more.
+bool CapabilitiesGivenUp();
+
 } // namespace platform

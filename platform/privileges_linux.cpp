@@ -2,6 +2,7 @@
 
 #include "platform/privileges.h"
 
+#include <atomic>
 #include <cerrno>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -9,6 +10,10 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace detail {
+extern std::atomic<bool> g_bCapabilitiesGivenUp;
+}
 
 int DropAllCapabilities() {
     // The bounding set first, while CAP_SETPCAP may still be effective; a
@@ -29,6 +34,7 @@ int DropAllCapabilities() {
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capset, &header, data) != 0)
         return errno;
+    detail::g_bCapabilitiesGivenUp = true;
     return 0;
 }
 

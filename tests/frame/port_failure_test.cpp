@@ -71,6 +71,7 @@ TEST_F(PortFailureTest, AFailedSweepHoldsTheScopeAndIsNotShown) {
     EXPECT_EQ(m_frame->RunState(), 0);
     EXPECT_FALSE(m_frame->Timer().isActive());
     EXPECT_EQ(m_doc->m_Samples.Lock().generation(), shown);
+    EXPECT_EQ(m_frame->PortFailure(), kWhat); // a run without a window reports it
 }
 
 TEST_F(PortFailureTest, SaysItOnceUntilTheNextRun) {
@@ -81,6 +82,7 @@ TEST_F(PortFailureTest, SaysItOnceUntilTheNextRun) {
     EXPECT_EQ(m_frame->RunState(), 0);
 
     m_frame->OnRun();
+    EXPECT_EQ(m_frame->PortFailure(), "");
     m_frame->PostPortFailure(kWhat);
     QCoreApplication::sendPostedEvents(m_frame.get());
     EXPECT_EQ(m_boxes.size(), 2u);
