@@ -316,11 +316,18 @@ const PortAccessReport& LivePortSource() {
 namespace {
 
 // What a device would answer if chosen now; the live one is usable as it is.
-SourceOption DeviceOption(const std::string& path, PortSystem& system, const SourceRequest& live) {
-    const SourceRequest request = SourceRequest::Device(path);
+// A claim resets the port, so the port the live source reaches by direct I/O
+// is not claimed behind its back.
+SourceOption DeviceOption(const platform::ParportInfo& port, PortSystem& system,
+                          const SourceRequest& live) {
+    const SourceRequest request = SourceRequest::Device(port.device);
     SourceOption option{request, SourceDescription(request), {}, {}};
-    if (!(request == live))
-        option.unusable = system.ProbeDevice(path);
+    if (request == live)
+        return option;
+    if (UsableBase(port) && SourceRequest::DirectIo(*port.base) == live)
+        option.unusable = "the port of " + SourceDescription(live) + ", the live source";
+    else
+        option.unusable = system.ProbeDevice(port.device);
     return option;
 }
 
@@ -351,7 +358,7 @@ std::vector<SourceOption> ListSourceOptions(PortSystem& system, const SourceRequ
     const std::vector<platform::ParportInfo> ports = system.Parports();
     for (const platform::ParportInfo& port : ports) {
         if (!port.device.empty())
-            options.push_back(DeviceOption(port.device, system, live));
+            options.push_back(DeviceOption(port, system, live));
     }
     for (const platform::ParportInfo& port : ports) {
         if (UsableBase(port))

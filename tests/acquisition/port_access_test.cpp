@@ -396,6 +396,19 @@ TEST(ListSourceOptions, AUsableBaseWithoutEcrSaysSoAndTheLiveDevicesPortIsLeftAl
     EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "direct 0x378/no ECR"), 0);
 }
 
+TEST(ListSourceOptions, TheDeviceOfTheLiveDirectIoPortIsNotClaimed) {
+    FakePortSystem system;
+    system.directError = 0;
+    system.parports = {Parport("parport0", 0x378, 0x778, "/dev/parport0")};
+    system.AddDevice("/dev/parport0");
+    const auto options = ListSourceOptions(system, SourceRequest::DirectIo(0x378));
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(CandidateLine(options[1]),
+              "/dev/parport0\tppdev\tthe port of LPT1 0x378 (direct I/O), the live source");
+    EXPECT_EQ(CandidateLine(options[2]), "0x378\tdirect I/O\tusable");
+    EXPECT_TRUE(system.devices["/dev/parport0"]->calls.empty());
+}
+
 TEST(ListSourceOptions, KeepsALivePortTheSystemDoesNotList) {
     FakePortSystem system;
     const auto options = ListSourceOptions(system, SourceRequest::DirectIo(0x278));
