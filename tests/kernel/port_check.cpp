@@ -123,8 +123,8 @@ void CheckKernelList() {
 
 void CheckLp() {
     const PpdevOpenResult opened = OpenPpdevPort(kDevice, CreateSystemPpdevIo());
-    Check(opened.port == nullptr && opened.error == ENXIO,
-          "lp loaded: PPCLAIM answers ENXIO", std::strerror(opened.error));
+    Check(opened.port == nullptr && opened.error == ENXIO, "lp loaded: PPCLAIM answers ENXIO",
+          std::strerror(opened.error));
     Check(opened.refusal.find("registered by another driver, such as lp") != std::string::npos,
           "lp loaded: the user is told to unload lp", opened.refusal);
 }
