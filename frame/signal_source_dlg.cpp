@@ -69,8 +69,11 @@ QString CSignalSourceDlg::LineText(const SourceOption& option, bool live) {
     if (!option.unusable.empty())
         line += QStringLiteral("  \u2014 cannot be used: %1")
                     .arg(QString::fromStdString(option.unusable));
-    else if (!option.note.empty())
-        line += QStringLiteral("  \u2014 %1").arg(QString::fromStdString(option.note));
+    else if (!live)
+        line += QStringLiteral("  \u2014 usable");
+    if (option.unusable.empty() && !option.note.empty())
+        line += (live ? QStringLiteral("  \u2014 %1") : QStringLiteral("; %1"))
+                    .arg(QString::fromStdString(option.note));
     return line;
 }
 

@@ -57,11 +57,11 @@ TEST(SignalSourceDlg, ListsEverySourceWithTheLiveOneChosenAndTheReasonBesideAnUn
               QStringLiteral("LPT1 0x378 (direct I/O)  \u2014 cannot be used: the system refused "
                              "access (Operation not permitted)"));
     EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
-    EXPECT_EQ(list->item(2)->text(), QStringLiteral("/dev/parport0"));
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("/dev/parport0  \u2014 usable"));
     // A usable port without a known ECR says so on its line, and can be chosen.
     EXPECT_EQ(list->item(3)->text(),
-              QStringLiteral("port 0x3bc (direct I/O)  \u2014 no ECR known: the data direction is "
-                             "set by the control register alone"));
+              QStringLiteral("port 0x3bc (direct I/O)  \u2014 usable; no ECR known: the data "
+                             "direction is set by the control register alone"));
     EXPECT_TRUE(list->item(3)->flags() & Qt::ItemIsEnabled);
     EXPECT_EQ(dialog.Chosen(), SourceRequest::Simulated());
     EXPECT_TRUE(dialog.Buttons()->button(QDialogButtonBox::Ok)->isEnabled());
