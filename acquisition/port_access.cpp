@@ -1,6 +1,7 @@
 #include "acquisition/port_access.h"
 
 #include "acquisition/port.h"
+#include "platform/privileges.h"
 #include "platform/simulated_converter.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -15,7 +18,11 @@ constexpr uint16_t kMotherboardBase = 0x378;
 // The highest base whose ECR (base + 0x402) is still an I/O address.
 constexpr unsigned kHighestBase = 0xFFFF - 0x402;
 constexpr const char* kSimulatedName = "simulated converter (1 kHz calibrator)";
-constexpr const char* kSetcapHint = "sudo setcap cap_sys_rawio+ep zephtora";
+constexpr const char* kPpdevAdvice =
+    "To sample without root, load the modules parport_pc and ppdev (sudo modprobe -a parport_pc "
+    "ppdev) and join the group lp (sudo usermod -aG lp $USER, then log in again).";
+constexpr const char* kNoEcrNote =
+    "no ECR known: the data direction is set by the control register alone";
 
 std::string Hex(uint16_t value) {
     char text[8];
@@ -34,7 +41,12 @@ std::optional<uint16_t> ParseBase(std::string_view text) {
     return static_cast<uint16_t>(value);
 }
 
-// The kernel knows a port's second register block; without it base + 0x400.
+bool UsableBase(const platform::ParportInfo& port) {
+    return port.base && *port.base != 0 && *port.base <= kHighestBase;
+}
+
+// The kernel knows a port's second register block; without it no ECR is
+// assumed.
 platform::IoPortMap MapFor(uint16_t base, const std::vector<platform::ParportInfo>& ports) {
     for (const platform::ParportInfo& port : ports) {
         if (port.base == base)
@@ -43,13 +55,30 @@ platform::IoPortMap MapFor(uint16_t base, const std::vector<platform::ParportInf
     return platform::MapForBase(base);
 }
 
+bool KernelListsBase(uint16_t base, const std::vector<platform::ParportInfo>& ports) {
+    return std::any_of(ports.begin(), ports.end(), [base](const platform::ParportInfo& port) {
+        return UsableBase(port) && *port.base == base;
+    });
+}
+
 std::string DirectRefusal(uint16_t base, int error) {
+    const std::string name = SourceDescription(SourceRequest::DirectIo(base));
     if (error == ENOSYS)
-        return SourceDescription(SourceRequest::DirectIo(base)) +
-               ": this system offers no direct I/O to programs (" + std::strerror(error) + ")";
+        return name + ": this system offers no direct I/O to programs (" + std::strerror(error) +
+               ")";
+    if (error == EPERM && platform::CapabilitiesGivenUp())
+        return name + ": the system refused access to the port's registers (" +
+               std::strerror(error) +
+               "); Zephtora gives up its privileges once it has started, so name the port when "
+               "starting it as root: zephtora --port " +
+               Hex(base);
+    return name + ": the system refused access to the port's registers (" + std::strerror(error) +
+           "); direct I/O needs root, a ppdev device (/dev/parportN, group lp) needs no privilege";
+}
+
+std::string NoPortAnswers(uint16_t base) {
     return SourceDescription(SourceRequest::DirectIo(base)) +
-           ": the system refused access to the port's registers (" + std::strerror(error) +
-           "); run Zephtora as root or give it the port capability: " + kSetcapHint;
+           ": no port answers there (a byte written to its data register does not read back)";
 }
 
 PortAccessReport Live(PortSource source, const SourceRequest& request) {
@@ -66,15 +95,21 @@ OpenedPort Failure(std::string why) {
     return opened;
 }
 
-OpenedPort OpenDirect(uint16_t base, PortSystem& system) {
-    const platform::IoPortMap map = MapFor(base, system.Parports());
+// Access to the registers, then the presence check: a base granted over empty
+// I/O space (a card elsewhere, no port on the board) is no port.
+OpenedPort OpenDirect(uint16_t base, PortSystem& system,
+                      const std::vector<platform::ParportInfo>& ports) {
+    const platform::IoPortMap map = MapFor(base, ports);
     const platform::LptAccessResult grant = system.RequestDirect(map);
     if (!grant.granted) {
         OpenedPort opened = Failure(DirectRefusal(base, grant.error));
         opened.report.error = grant.error;
         return opened;
     }
-    return {Live(PortSource::kDirectIo, SourceRequest::DirectIo(base)), system.CreateDirect(map)};
+    std::unique_ptr<platform::PortBackend> backend = system.CreateDirect(map);
+    if (!backend || !platform::PortAnswers(*backend))
+        return Failure(NoPortAnswers(base));
+    return {Live(PortSource::kDirectIo, SourceRequest::DirectIo(base)), std::move(backend)};
 }
 
 OpenedPort OpenDevice(const std::string& path, PortSystem& system) {
@@ -92,22 +127,16 @@ OpenedPort OpenSimulated(PortSystem& system) {
 std::string AutomaticRefusal(const std::string& reasons) {
     return "A parallel port is there, but Zephtora may not use it, so it shows its simulated "
            "converter.\n" +
-           reasons +
-           "To sample without root, join the group lp (sudo usermod -aG lp $USER, then log in "
-           "again) with the modules parport_pc and ppdev loaded; for the fastest direct I/O give "
-           "the program the port capability:\n" +
-           kSetcapHint;
+           reasons + kPpdevAdvice;
 }
 
-// Direct I/O at 0x378, then the first ppdev device that opens, then the
+// The ppdev devices, then direct I/O at the bases the kernel lists, then the
 // simulated converter with a hint where a port was there but refused.
 OpenedPort OpenAutomatic(PortSystem& system) {
     const std::vector<platform::ParportInfo> ports = system.Parports();
     const bool listed = platform::ListsParallelPort(system.IoPortList()) || !ports.empty();
-    OpenedPort direct = OpenDirect(kMotherboardBase, system);
-    if (!direct.report.Failed())
-        return direct;
-    std::string reasons = direct.report.failure + "\n";
+    std::string reasons;
+    int directError = 0;
     for (const platform::ParportInfo& port : ports) {
         if (port.device.empty())
             continue;
@@ -116,9 +145,19 @@ OpenedPort OpenAutomatic(PortSystem& system) {
             return device;
         reasons += device.report.failure + "\n";
     }
+    for (const platform::ParportInfo& port : ports) {
+        if (!UsableBase(port))
+            continue;
+        OpenedPort direct = OpenDirect(*port.base, system, ports);
+        if (!direct.report.Failed())
+            return direct;
+        reasons += direct.report.failure + "\n";
+        if (!directError)
+            directError = direct.report.error;
+    }
     OpenedPort simulated = OpenSimulated(system);
     simulated.report.parallelPortListed = listed;
-    simulated.report.error = direct.report.error;
+    simulated.report.error = directError;
     if (listed)
         simulated.report.refusal = AutomaticRefusal(reasons);
     return simulated;
@@ -126,8 +165,19 @@ OpenedPort OpenAutomatic(PortSystem& system) {
 
 class SystemPortSystem final : public PortSystem {
   public:
+    // A grant lasts for the process, and once the program has given up its
+    // privileges it could not be asked for again: the first answer per port
+    // stands, so the choice list still tells a port granted at start-up (or
+    // why it was refused then).
     platform::LptAccessResult RequestDirect(const platform::IoPortMap& map) override {
-        return platform::RequestLptAccess(map);
+        std::lock_guard lock(m_mutex);
+        for (const auto& [asked, answer] : m_answers) {
+            if (asked == map)
+                return answer;
+        }
+        const platform::LptAccessResult answer = platform::RequestLptAccess(map);
+        m_answers.emplace_back(map, answer);
+        return answer;
     }
     std::unique_ptr<platform::PortBackend> CreateDirect(const platform::IoPortMap& map) override {
         return platform::CreateLptPort(map);
@@ -138,11 +188,24 @@ class SystemPortSystem final : public PortSystem {
     std::string ProbeDevice(const std::string& path) override {
         return platform::ProbePpdevPort(path, platform::CreateSystemPpdevIo());
     }
-    std::vector<platform::ParportInfo> Parports() override { return platform::ListParports(); }
-    std::string IoPortList() override { return platform::ReadIoPortList(); }
+    std::vector<platform::ParportInfo> Parports() override {
+#ifdef _WIN32
+        // The port-access driver grants LPT1's registers and no others.
+        return {{ "LPT1", kMotherboardBase, uint16_t{0x778}, {} }};
+#else
+        return platform::ListParports();
+#endif
+    }
+    std::string IoPortList() override {
+        return platform::ReadIoPortList();
+    }
     std::unique_ptr<platform::PortBackend> CreateSimulated() override {
         return platform::CreateCalibratedConverter(std::make_shared<platform::RealTimeBusClock>());
     }
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::pair<platform::IoPortMap, platform::LptAccessResult>> m_answers;
 };
 
 struct LiveState {
@@ -226,7 +289,7 @@ OpenedPort OpenPortSource(const SourceRequest& request, PortSystem& system) {
     case SourceRequest::Kind::kDevice:
         return OpenDevice(request.device, system);
     case SourceRequest::Kind::kDirectIo:
-        return OpenDirect(request.base, system);
+        return OpenDirect(request.base, system, system.Parports());
     case SourceRequest::Kind::kAutomatic:
         break;
     }
@@ -250,31 +313,63 @@ const PortAccessReport& LivePortSource() {
     return State().report;
 }
 
+namespace {
+
+// What a device would answer if chosen now; the live one is usable as it is.
+// A claim resets the port, so the port the live source reaches by direct I/O
+// is not claimed behind its back.
+SourceOption DeviceOption(const platform::ParportInfo& port, PortSystem& system,
+                          const SourceRequest& live) {
+    const SourceRequest request = SourceRequest::Device(port.device);
+    SourceOption option{request, SourceDescription(request), {}, {}};
+    if (request == live)
+        return option;
+    if (UsableBase(port) && SourceRequest::DirectIo(*port.base) == live)
+        option.unusable = "the port of " + SourceDescription(live) + ", the live source";
+    else
+        option.unusable = system.ProbeDevice(port.device);
+    return option;
+}
+
+SourceOption DirectOption(const platform::ParportInfo& port,
+                          const std::vector<platform::ParportInfo>& ports, PortSystem& system,
+                          const SourceRequest& live) {
+    const SourceRequest request = SourceRequest::DirectIo(*port.base);
+    SourceOption option{request, SourceDescription(request), {}, {}};
+    if (!MapFor(*port.base, ports).ecr)
+        option.note = kNoEcrNote;
+    if (request == live)
+        return option;
+    // The registers of the live device's port are not touched behind its back.
+    if (!port.device.empty() && SourceRequest::Device(port.device) == live) {
+        option.unusable = "the port of " + port.device + ", the live source";
+        return option;
+    }
+    option.unusable = OpenDirect(*port.base, system, ports).report.failure;
+    return option;
+}
+
+} // namespace
+
 std::vector<SourceOption> ListSourceOptions(PortSystem& system, const SourceRequest& live) {
     std::vector<SourceOption> options;
     const SourceRequest simulated = SourceRequest::Simulated();
-    options.push_back({simulated, SourceDescription(simulated), {}});
+    options.push_back({simulated, SourceDescription(simulated), {}, {}});
     const std::vector<platform::ParportInfo> ports = system.Parports();
     for (const platform::ParportInfo& port : ports) {
-        if (!port.base || *port.base == 0 || *port.base > kHighestBase)
-            continue;
-        const SourceRequest request = SourceRequest::DirectIo(*port.base);
-        SourceOption option{request, SourceDescription(request), {}};
-        if (!(request == live)) {
-            const platform::LptAccessResult grant = system.RequestDirect(MapFor(*port.base, ports));
-            if (!grant.granted)
-                option.unusable =
-                    std::string("the system refused access (") + std::strerror(grant.error) + ")";
-        }
-        options.push_back(std::move(option));
+        if (!port.device.empty())
+            options.push_back(DeviceOption(port, system, live));
     }
     for (const platform::ParportInfo& port : ports) {
-        if (port.device.empty())
-            continue;
-        const SourceRequest request = SourceRequest::Device(port.device);
-        SourceOption option{request, SourceDescription(request), {}};
-        if (!(request == live))
-            option.unusable = system.ProbeDevice(port.device);
+        if (UsableBase(port))
+            options.push_back(DirectOption(port, ports, system, live));
+    }
+    const SourceRequest lpt1 = SourceRequest::DirectIo(kMotherboardBase);
+    if (!KernelListsBase(kMotherboardBase, ports)) {
+        SourceOption option{lpt1, SourceDescription(lpt1), {}, kNoEcrNote};
+        if (!(lpt1 == live))
+            option.unusable = "the kernel lists no port at 0x378, so it is not tried (name 0x378 "
+                              "as another port to check it)";
         options.push_back(std::move(option));
     }
     // A port opened by its address alone is live even where the system lists nothing.
@@ -282,6 +377,29 @@ std::vector<SourceOption> ListSourceOptions(PortSystem& system, const SourceRequ
         std::any_of(options.begin(), options.end(),
                     [&](const SourceOption& option) { return option.request == live; });
     if (!listed && live.kind != SourceRequest::Kind::kAutomatic)
-        options.insert(options.begin() + 1, SourceOption{live, SourceDescription(live), {}});
+        options.insert(options.begin() + 1, SourceOption{live, SourceDescription(live), {}, {}});
     return options;
+}
+
+std::string CandidateLine(const SourceOption& option) {
+    std::string name;
+    std::string kind;
+    switch (option.request.kind) {
+    case SourceRequest::Kind::kDevice:
+        name = option.request.device;
+        kind = "ppdev";
+        break;
+    case SourceRequest::Kind::kDirectIo:
+        name = Hex(option.request.base);
+        kind = "direct I/O";
+        break;
+    default:
+        name = "simulate";
+        kind = kSimulatedName;
+        break;
+    }
+    std::string state = option.unusable;
+    if (state.empty())
+        state = option.note.empty() ? "usable" : "usable; " + option.note;
+    return name + "\t" + kind + "\t" + state;
 }

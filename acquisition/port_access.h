@@ -1,9 +1,12 @@
 #pragma once
-// The program's signal source: direct I/O at a port's base, a ppdev device
-// (/dev/parportN), or the simulated converter. The source asked for by name
-// is opened or refused with the reason; the automatic order takes direct I/O
-// at 0x378 where the system grants it, then the first ppdev device that opens,
-// then the simulated converter. The chosen port goes behind PortIn/PortOut.
+// The program's signal source: a ppdev device (/dev/parportN), direct I/O at a
+// port's base, or the simulated converter. The source asked for by name is
+// opened or refused with the reason; the automatic order prefers what the
+// kernel knows: the first ppdev device that can be claimed, then direct I/O at
+// a base the kernel lists where the system grants it and a port answers
+// there, then the simulated converter. Direct I/O at a base the kernel does
+// not list happens only when the user names it. The chosen port goes behind
+// PortIn/PortOut.
 
 #include "platform/lpt_port.h"
 #include "platform/parport_list.h"
@@ -44,7 +47,7 @@ struct PortAccessReport {
     SourceRequest live;              // the live source as a request that opens it again
     std::string description;         // "LPT1 0x378 (direct I/O)", "/dev/parport0", ...
     bool parallelPortListed = false; // the machine shows a parallel port
-    int error = 0;                   // errno of the direct I/O refusal, 0 when none
+    int error = 0;                   // errno of a direct I/O refusal, 0 when none
     // The automatic order only: why a port that is there may not be used, and
     // how to allow it; empty when a port is live or the machine has none.
     std::string refusal;
@@ -62,7 +65,8 @@ class PortSystem {
     virtual platform::LptAccessResult RequestDirect(const platform::IoPortMap& map) = 0;
     virtual std::unique_ptr<platform::PortBackend> CreateDirect(const platform::IoPortMap& map) = 0;
     virtual platform::PpdevOpenResult OpenDevice(const std::string& path) = 0;
-    // Why the device cannot be used, without claiming it; empty when it can.
+    // Why the device cannot be used, found by claiming and releasing it;
+    // empty when it can.
     virtual std::string ProbeDevice(const std::string& path) = 0;
     virtual std::vector<platform::ParportInfo> Parports() = 0;
     virtual std::string IoPortList() = 0;
@@ -94,15 +98,23 @@ const PortAccessReport& LivePortSource();
 // "/dev/parport0" or "simulated converter (1 kHz calibrator)".
 std::string SourceDescription(const SourceRequest& request);
 
-// One line of the signal-source choice: what it opens, its name, and why it
-// cannot be used (empty when it can).
+// One candidate of the signal-source choice: what it opens, its name, why it
+// cannot be used (empty when it can), and what the user should know of a
+// usable one (empty when nothing).
 struct SourceOption {
     SourceRequest request;
     std::string description;
     std::string unusable;
+    std::string note;
 };
 
-// The simulated converter, then the ports the system shows: direct I/O at
-// each base the kernel gives, then each ppdev device. The live source is
+// Every candidate looked at, in the automatic order's: the simulated
+// converter, each ppdev device (claimed and released), direct I/O at each base
+// the kernel lists (access asked for, then the presence check), and LPT1's
+// 0x378, which is not tried unless the kernel lists it. The live source is
 // usable without asking again.
 std::vector<SourceOption> ListSourceOptions(PortSystem& system, const SourceRequest& live);
+
+// One candidate as a line for --list-ports: name, kind and state ("usable",
+// or the reason), separated by tabs.
+std::string CandidateLine(const SourceOption& option);

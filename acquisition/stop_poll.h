@@ -4,9 +4,11 @@
 // port accesses as take a few milliseconds on a real bus.
 
 #include "platform/event.h"
+#include "platform/port_backend.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 inline constexpr uint32_t kAccessesPerStopCheck = 8192;
 
@@ -17,18 +19,35 @@ inline uint32_t IterationsPerStopCheck(uint32_t accessesPerIteration) {
 
 class StopPoll {
   public:
-    explicit StopPoll(const platform::EventHandle& stopEvent) : m_hStopEvent(stopEvent) {}
-    // Polls the stop event (an auto-reset event, so the poll consumes it);
-    // once a stop has been seen the answer stays yes.
+    // port: where given, a failed access of it ends the loops as a stop does.
+    explicit StopPoll(const platform::EventHandle& stopEvent, platform::PortBackend* port = nullptr)
+        : m_hStopEvent(stopEvent), m_pPort(port) {}
+    // Polls the stop event (an auto-reset event, so the poll consumes it) and
+    // the port's failures; once either has been seen the answer stays yes.
     bool Requested() {
         if (!m_bSeen)
-            m_bSeen = platform::WaitForSingleObject(m_hStopEvent, 0) == platform::kWaitObject0;
+            m_bSeen = m_bStopSeen =
+                platform::WaitForSingleObject(m_hStopEvent, 0) == platform::kWaitObject0;
+        if (!m_bSeen && m_pPort)
+            m_bSeen = !(m_portFailure = m_pPort->TakeFailure()).empty();
         return m_bSeen;
+    }
+    // A stop request was seen (and consumed): the thread must leave.
+    bool StopSeen() const { return m_bStopSeen; }
+    // The port's failure that ended the loops, or one in their last chunk;
+    // empty when none.
+    std::string PortFailure() {
+        if (m_portFailure.empty() && m_pPort)
+            m_portFailure = m_pPort->TakeFailure();
+        return m_portFailure;
     }
 
   private:
     const platform::EventHandle& m_hStopEvent;
+    platform::PortBackend* m_pPort;
+    std::string m_portFailure;
     bool m_bSeen = false;
+    bool m_bStopSeen = false;
 };
 
 enum class LoopEnd { kFinished, kBrokenOff, kStopped };

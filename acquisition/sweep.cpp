@@ -58,10 +58,16 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     std::unique_lock portLock(PortSequenceMutex());
     RaisePriorities(doc.m_bHighPriorityClass != 0);
     const SweepSettings settings = CopySweepSettings(doc);
-    StopPoll stop(doc.m_hStopEvent);
-    const bool completed = SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop);
+    StopPoll stop(doc.m_hStopEvent, GetPortBackend());
+    bool completed = SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop);
+    const std::string portFailure = stop.PortFailure();
     RestorePriorities();
     portLock.unlock();
+    if (!portFailure.empty()) {
+        completed = false;
+        if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())
+            target->PostPortFailure(portFailure);
+    }
     if (completed) {
         // An empty sweep stores nothing: the last one stays on view.
         if (settings.nSampleCount > 0)
@@ -70,5 +76,9 @@ SweepEnd RunSweep(CScopeDoc& doc) {
             target->PostSweepDone();
     }
     platform::SetEvent(doc.m_hIdleEvent);
+    if (stop.StopSeen())
+        return SweepEnd::kStopped;
+    if (!portFailure.empty())
+        return SweepEnd::kPortFailed;
     return completed ? SweepEnd::kCompleted : SweepEnd::kStopped;
 }

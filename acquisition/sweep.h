@@ -12,10 +12,12 @@
 
 class CScopeDoc;
 
-enum class SweepEnd { kCompleted, kStopped };
+enum class SweepEnd { kCompleted, kStopped, kPortFailed };
 
 // A stop request seen during the sweep ends it early: nothing is published
-// or reported, priorities and the idle event are set back all the same.
+// or reported, priorities and the idle event are set back all the same. A
+// failed port access ends it too (kPortFailed): nothing is published, and the
+// failure is reported instead of the sweep.
 SweepEnd RunSweep(CScopeDoc& doc);
 
 // The search of the settings' trigger mode (none unless 1 or 2), the settling

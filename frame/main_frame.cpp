@@ -214,6 +214,10 @@ bool CMainFrame::event(QEvent* event) {
         OnSweepDone();
         return true;
     }
+    if (event->type() == PortFailureEvent::EventType()) {
+        OnPortFailure(static_cast<PortFailureEvent*>(event)->What());
+        return true;
+    }
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
         event->type() == QEvent::WindowActivate)
@@ -223,6 +227,10 @@ bool CMainFrame::event(QEvent* event) {
 
 void CMainFrame::PostSweepDone() {
     QCoreApplication::postEvent(this, NewSweepDoneEvent());
+}
+
+void CMainFrame::PostPortFailure(const std::string& what) {
+    QCoreApplication::postEvent(this, NewPortFailureEvent(what));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -246,6 +254,7 @@ void CMainFrame::ShutDown() {
     StopCaptureThread(*m_pDoc);
     m_pDoc->m_hNotifyWnd = nullptr;
     QCoreApplication::removePostedEvents(this, kSweepDoneEvent);
+    QCoreApplication::removePostedEvents(this, PortFailureEvent::EventType());
 }
 
 void CMainFrame::RedrawViews() {

@@ -94,6 +94,13 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
 
     // Called on the capture thread: queues the sweep-done event.
     void PostSweepDone() override;
+    // Called on the capture thread: queues the port-failure event.
+    void PostPortFailure(const std::string& what) override;
+    // A sweep ended on a failed port access: the scope holds and says what
+    // happened, once until the next Run or One record.
+    void OnPortFailure(const std::string& what);
+    // The port failure said since the last Run or One record; empty when none.
+    const std::string& PortFailure() const { return m_portFailure; }
 
     // Saves changed settings and stops the capture thread; runs once.
     void ShutDown();
@@ -149,6 +156,7 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     bool m_bStartupDone = false;
     bool m_bShutDown = false;
     bool m_bSampleBufferPending = false;
+    std::string m_portFailure;
     // Title bar and borders the last sizing allowed for, and whether the
     // outer size is final (decorations known when it was set).
     QMargins m_frameMarginsUsed;

@@ -21,6 +21,7 @@ void CMainFrame::OnRun() {
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_nRunState = 1;
+    m_portFailure.clear(); // a port failure is said again if it comes again
     StartTimer(40);
 }
 
@@ -36,6 +37,7 @@ void CMainFrame::OnOneRecord() {
     m_pActiveDoc->m_bShowTrace = 1;
     m_timer.stop();
     m_nRunState = 0;
+    m_portFailure.clear();
     platform::SetEvent(m_pActiveDoc->m_hStartEvent);
 }
 

@@ -36,3 +36,21 @@ bool CMainFrame::ChangeSignalSource(const SourceChange& change) {
     UpdateCommandUI();
     return changed;
 }
+
+void CMainFrame::OnPortFailure(const std::string& what) {
+    if (!m_pActiveDoc || !m_portFailure.empty())
+        return;
+    m_portFailure = what;
+    OnHold();
+    // A request made before the hold would only fail again.
+    platform::ResetEvent(m_pActiveDoc->m_hStartEvent);
+    UpdateCommandUI();
+    // Whoever waits for the sweep learns that none comes.
+    m_pActiveDoc->UpdateAllViews(nullptr, 0);
+    platform::ShowMessageBox(this,
+                             "Sampling stopped: " + what +
+                                 "\n\nThe scope holds. Check the port (cable, card, driver), "
+                                 "then press Run, or choose another source with Tools > Signal "
+                                 "source...",
+                             platform::kAppName, platform::kMbIconExclamation);
+}

@@ -14,7 +14,9 @@ CSignalSourceDlg::CSignalSourceDlg(std::vector<SourceOption> options, const Sour
     setWindowTitle(QStringLiteral("Signal source"));
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QStringLiteral("Where the trace comes from. The choice takes effect "
-                                           "at once and is kept for the next start."),
+                                           "at once and is kept for the next start. A ppdev "
+                                           "device (/dev/parportN, group lp) needs no privilege; "
+                                           "direct I/O needs root."),
                             this);
     text->setWordWrap(true);
     layout->addWidget(text);
@@ -67,6 +69,11 @@ QString CSignalSourceDlg::LineText(const SourceOption& option, bool live) {
     if (!option.unusable.empty())
         line += QStringLiteral("  \u2014 cannot be used: %1")
                     .arg(QString::fromStdString(option.unusable));
+    else if (!live)
+        line += QStringLiteral("  \u2014 usable");
+    if (option.unusable.empty() && !option.note.empty())
+        line += (live ? QStringLiteral("  \u2014 %1") : QStringLiteral("; %1"))
+                    .arg(QString::fromStdString(option.note));
     return line;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// CSignalSourceDlg: Tools -> "Signal source...". Lists the simulated converter
-// and the ports the system shows, the live one marked, with the reason beside
-// any that cannot be used; those cannot be chosen. A port the system does not
-// list (a card without its driver) can be named in the field below the list.
+// CSignalSourceDlg: Tools -> "Signal source...". Lists every candidate the
+// program looked at (the simulated converter, the ppdev devices, the bases the
+// kernel lists, 0x378), the live one marked, with the reason beside any that
+// cannot be used (those cannot be chosen) and a note beside a usable one that
+// needs it (no ECR known). A port the system does not list (a card without its
+// driver) can be named in the field below the list.
 
 #include "acquisition/port_access.h"
 

@@ -8,6 +8,7 @@
 // calls SeeSweepDoneEvents() before it reads it.
 
 #include <QEvent>
+#include <string>
 
 inline const QEvent::Type kSweepDoneEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 
@@ -15,3 +16,19 @@ inline const QEvent::Type kSweepDoneEvent = static_cast<QEvent::Type>(QEvent::Us
 QEvent* NewSweepDoneEvent();
 // User-interface thread: before the first read of an event that may be one.
 void SeeSweepDoneEvents();
+
+// The port-failure message: a sweep ended because a port access failed. It
+// carries what happened (the port and the error) and is made and handed over
+// as the sweep-done event is.
+class PortFailureEvent final : public QEvent {
+  public:
+    explicit PortFailureEvent(std::string what);
+    static QEvent::Type EventType();
+    const std::string& What() const { return m_what; }
+
+  private:
+    std::string m_what;
+};
+
+// Capture thread: a new event, ready to post.
+QEvent* NewPortFailureEvent(const std::string& what);

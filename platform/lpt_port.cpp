@@ -30,7 +30,7 @@ bool LineShowsParallelPort(std::string_view line) {
 
 } // namespace
 
-uint16_t IoPortMap::Map(uint16_t lpt1Address) const {
+std::optional<uint16_t> IoPortMap::Map(uint16_t lpt1Address) const {
     if (lpt1Address == kLpt1Ecr)
         return ecr;
     return static_cast<uint16_t>(base + (lpt1Address - kLpt1Data));
@@ -38,8 +38,23 @@ uint16_t IoPortMap::Map(uint16_t lpt1Address) const {
 
 IoPortMap MapForBase(uint16_t base, std::optional<uint16_t> high) {
     // The ECR is the third register of the second block, as 0x77A is of 0x778.
-    const uint16_t second = high && *high != 0 ? *high : static_cast<uint16_t>(base + 0x400);
-    return {base, static_cast<uint16_t>(second + 2)};
+    if (!high || *high == 0)
+        return {base, std::nullopt};
+    return {base, static_cast<uint16_t>(*high + 2)};
+}
+
+bool PortAnswers(PortBackend& port) {
+    const uint8_t control = port.In(kLpt1Control);
+    const uint8_t data = port.In(kLpt1Data);
+    port.Out(kLpt1Control, static_cast<uint8_t>(control & ~kControlInputBit));
+    bool answers = true;
+    for (const uint8_t pattern : {uint8_t{0xAA}, uint8_t{0x55}}) {
+        port.Out(kLpt1Data, pattern);
+        answers = answers && port.In(kLpt1Data) == pattern;
+    }
+    port.Out(kLpt1Data, data);
+    port.Out(kLpt1Control, control);
+    return answers;
 }
 
 bool ListsParallelPort(std::string_view ioPortList) {

@@ -15,26 +15,33 @@
 namespace platform {
 
 // Where a port's registers are: data, status and control at base, base + 1 and
-// base + 2; the ECR at the port's high address + 2.
+// base + 2; the ECR at the port's high address + 2, where it has a known one.
 struct IoPortMap {
     uint16_t base = 0x378;
-    uint16_t ecr = 0x77A;
+    std::optional<uint16_t> ecr = 0x77A;
 
-    // The port's register for one of LPT1's addresses.
-    uint16_t Map(uint16_t lpt1Address) const;
+    // The port's register for one of LPT1's addresses; none for the ECR of a
+    // port whose ECR is not known.
+    std::optional<uint16_t> Map(uint16_t lpt1Address) const;
     bool operator==(const IoPortMap&) const = default;
 };
 
-// The map for a base; high is the port's second register block (ECP) where
-// the kernel knows it, otherwise base + 0x400 is assumed.
+// The map for a base; high is the port's second register block (ECP) as the
+// kernel gives it or the user names it. Without one no ECR is assumed: the
+// address base + 0x402 may belong to another device.
 IoPortMap MapForBase(uint16_t base, std::optional<uint16_t> high = std::nullopt);
+
+// What a read of the ECR answers on a port without a known ECR: nothing is
+// read, and its writes are dropped.
+inline constexpr uint8_t kNoEcrValue = 0xFF;
 
 struct LptAccessResult {
     bool granted;
     int error; // errno of the refusal, 0 when granted
 };
 
-// Asks for the three registers at the base and the ECR: all of them or none.
+// Asks for the three registers at the base and the ECR where known: all of
+// them or none.
 // On Linux this is ioperm (x86 only; root or CAP_SYS_RAWIO), granted to the
 // calling thread and the threads it starts afterwards; on Windows NT the
 // port-access driver installed at start-up has granted them already.
@@ -42,6 +49,11 @@ LptAccessResult RequestLptAccess(const IoPortMap& map = {});
 
 // Port instructions on the granted registers. Only valid after a grant.
 std::unique_ptr<PortBackend> CreateLptPort(const IoPortMap& map = {});
+
+// Whether a port answers through the backend: with the data lines driven
+// (output mode), two patterns written to the data register must read back.
+// Empty I/O space reads 0xFF. Data and control are written back as they were.
+bool PortAnswers(PortBackend& port);
 
 // The kernel's list of I/O port users (/proc/ioports), empty where there is none.
 std::string ReadIoPortList();

@@ -20,8 +20,14 @@ namespace {
 class LinuxLptPort final : public PortBackend {
   public:
     explicit LinuxLptPort(const IoPortMap& map) : m_map(map) {}
-    uint8_t In(uint16_t address) override { return inb(m_map.Map(address)); }
-    void Out(uint16_t address, uint8_t value) override { outb(value, m_map.Map(address)); }
+    uint8_t In(uint16_t address) override {
+        const auto port = m_map.Map(address);
+        return port ? inb(*port) : kNoEcrValue;
+    }
+    void Out(uint16_t address, uint8_t value) override {
+        if (const auto port = m_map.Map(address))
+            outb(value, *port);
+    }
 
   private:
     IoPortMap m_map;
@@ -32,7 +38,7 @@ class LinuxLptPort final : public PortBackend {
 LptAccessResult RequestLptAccess(const IoPortMap& map) {
     if (ioperm(map.base, 3, 1) != 0)
         return {false, errno};
-    if (ioperm(map.ecr, 1, 1) != 0) {
+    if (map.ecr && ioperm(*map.ecr, 1, 1) != 0) {
         const int error = errno;
         ioperm(map.base, 3, 0);
         return {false, error};

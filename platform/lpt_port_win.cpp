@@ -8,8 +8,14 @@ namespace {
 class WindowsLptPort final : public PortBackend {
   public:
     explicit WindowsLptPort(const IoPortMap& map) : m_map(map) {}
-    uint8_t In(uint16_t address) override { return __inbyte(m_map.Map(address)); }
-    void Out(uint16_t address, uint8_t value) override { __outbyte(m_map.Map(address), value); }
+    uint8_t In(uint16_t address) override {
+        const auto port = m_map.Map(address);
+        return port ? __inbyte(*port) : kNoEcrValue;
+    }
+    void Out(uint16_t address, uint8_t value) override {
+        if (const auto port = m_map.Map(address))
+            __outbyte(*port, value);
+    }
 
   private:
     IoPortMap m_map;

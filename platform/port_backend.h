@@ -3,14 +3,20 @@
 // simulated converter, or a recording port in tests. Chosen once at start-up.
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
 class PortBackend {
-public:
+  public:
     virtual ~PortBackend() = default;
     virtual uint8_t In(uint16_t address) = 0;
     virtual void Out(uint16_t address, uint8_t value) = 0;
+    // The first access that failed since the last call, for the user: the
+    // port and the error. Empty when none failed. Port instructions and the
+    // models cannot fail; a device driver's requests can (a card unplugged,
+    // its driver gone). Called on the thread that makes the accesses.
+    virtual std::string TakeFailure() { return {}; }
 };
 
 } // namespace platform

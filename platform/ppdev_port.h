@@ -48,12 +48,16 @@ struct PpdevOpenResult {
     std::string refusal;               // for the user, naming the device; empty when open
 };
 
-// Opens the device, takes it exclusively, claims it and checks that its data
-// lines can be read. The port releases and closes the device when destroyed.
+// Opens the device, asks for it exclusively, claims it and checks that its
+// data lines can be read. As the kernel's ppdev driver has it, PPEXCL only
+// notes the wish; the port is registered at PPCLAIM, which answers ENXIO when
+// another driver (lp) or program has registered the port already. The port
+// releases and closes the device when destroyed. The refusal names the device
+// and what the user can do about it.
 PpdevOpenResult OpenPpdevPort(const std::string& path, std::unique_ptr<PpdevIo> io);
 
-// Why the device cannot be used, without claiming it: it does not open, or its
-// data lines cannot be read. Empty when it can be used.
+// Why the device cannot be used, found by opening, claiming and releasing it
+// as the program would: what this calls usable can be used. Empty when usable.
 std::string ProbePpdevPort(const std::string& path, std::unique_ptr<PpdevIo> io);
 
 // What a port without ECR access reads from the ECR: the kernel puts a port

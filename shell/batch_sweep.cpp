@@ -23,13 +23,16 @@ namespace {
 // for one).
 class SweepWaiter final : public CDocumentView {
   public:
-    explicit SweepWaiter(CScopeDoc& doc) : m_doc(doc), m_pShown(doc.m_Samples.Lock().data()) {
+    SweepWaiter(CScopeDoc& doc, const CMainFrame& frame)
+        : m_doc(doc), m_frame(frame), m_pShown(doc.m_Samples.Lock().data()) {
         m_doc.AddView(this);
     }
     ~SweepWaiter() override { m_doc.RemoveView(this); }
 
     void OnUpdate(CDocumentView*, long) override {
-        if (m_doc.m_nSampleCount.load() == 0 || m_doc.m_Samples.Lock().data() != m_pShown) {
+        // A port that failed ends the wait too: no sweep will come.
+        if (m_doc.m_nSampleCount.load() == 0 || m_doc.m_Samples.Lock().data() != m_pShown ||
+            !m_frame.PortFailure().empty()) {
             m_bDone = true;
             m_loop.quit();
         }
@@ -46,6 +49,7 @@ class SweepWaiter final : public CDocumentView {
 
   private:
     CScopeDoc& m_doc;
+    const CMainFrame& m_frame;
     const uint8_t* m_pShown;
     bool m_bDone = false;
     QEventLoop m_loop;
@@ -85,10 +89,12 @@ BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options) {
     CScopeDoc* doc = app.Document();
     if (!frame || !doc)
         return NoWindow();
-    SweepWaiter waiter(*doc);
+    SweepWaiter waiter(*doc, *frame);
     frame->OnCommand(ids::ID_ONE_RECORD);
     if (waiter.Wait(options.timeoutSeconds))
-        return {};
+        return frame->PortFailure().empty()
+                   ? BatchOutcome{}
+                   : BatchOutcome{kExitFailure, QString::fromStdString(frame->PortFailure())};
     return {kExitTimedOut,
             QStringLiteral("no sweep within %1 s: the trigger did not come, or the sweep takes "
                            "longer (%2, %3 samples); --timeout allows more time.")

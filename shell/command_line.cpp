@@ -54,11 +54,15 @@ struct Options {
                                 QStringLiteral("Writes the sweep to <file> as a sigrok session "
                                                "(.sr, for PulseView), then exits."),
                                 QStringLiteral("file")};
+    QCommandLineOption listPorts{QStringLiteral("list-ports"),
+                                 QStringLiteral("Lists every port looked at, one a line (name, "
+                                                "kind, and \"usable\" or why not), then exits.")};
 
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
                            exportPng, measure, timeout});
         parser.addOptions({listen, exportSr});
+        parser.addOption(listPorts);
     }
 };
 
@@ -145,6 +149,7 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
     options.exportCsv = parser.value(o.exportCsv);
     options.exportPng = parser.value(o.exportPng);
     options.bMeasure = parser.isSet(o.measure);
+    options.bListPorts = parser.isSet(o.listPorts);
 
     bool ok = false;
     const double seconds = parser.value(o.timeout).toDouble(&ok);

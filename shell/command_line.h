@@ -24,6 +24,8 @@ struct CommandLineOptions {
     QString listen;
     // The sweep as a sigrok session (.sr).
     QString exportSr;
+    // --list-ports: every port candidate with its state, one a line, then exit.
+    bool bListPorts = false;
 
     // True when the run produces its outputs and exits instead of opening a
     // window for the user.

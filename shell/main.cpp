@@ -6,11 +6,13 @@
 #include "remote/remote_control.h"
 #include "shell/batch_run.h"
 #include "shell/command_line.h"
+#include "shell/privileged_start.h"
 #include "shell/scope_app.h"
 #include "shell/shutdown_signals.h"
 
 #include <QApplication>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -42,6 +44,16 @@ int Print(std::FILE* stream, const QString& text) {
     return 0;
 }
 
+// Where the process can hold capabilities, the source is settled and they are
+// given up before the toolkit exists. Windows has none to give up, and there
+// the port-access driver's message box needs the toolkit, so the source is
+// settled in the start-up as before.
+#ifdef _WIN32
+constexpr bool kSettleSourceBeforeToolkit = false;
+#else
+constexpr bool kSettleSourceBeforeToolkit = true;
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +63,8 @@ int main(int argc, char** argv) {
         return parsed.exitStatus;
     }
     const CommandLineOptions& options = parsed.options;
+    if (options.bListPorts)
+        return ListPorts(SystemPorts(), stdout);
     const bool batch = options.IsBatchRun();
     const bool server = options.IsServerRun(HasDisplay());
     if (batch || server) {
@@ -73,6 +87,18 @@ int main(int argc, char** argv) {
         return kExitFailure;
     }
 
+    SettledSource settled;
+    if (kSettleSourceBeforeToolkit) {
+        settled = SettleSourceThenDropPrivileges(options, SystemPorts());
+        if (settled.dropError) {
+            // Going on would load the toolkit's plugins with raw port access.
+            Print(stderr, QStringLiteral("zephtora: the privileges needed for the port could not "
+                                         "be given up (%1); not starting.")
+                              .arg(QString::fromLocal8Bit(std::strerror(settled.dropError))));
+            return kExitFailure;
+        }
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(ZT_VERSION));
     if (!batch && !server)
@@ -80,6 +106,8 @@ int main(int argc, char** argv) {
     InstallSpeedNotice();
     CScopeApp theApp;
     theApp.SetCommandLine(options);
+    if (kSettleSourceBeforeToolkit)
+        theApp.UseSettledSource(settled.source, settled.failure);
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))
         return batch ? kExitFailure : theApp.ExitStatus();
     if (!options.listen.isEmpty()) {

@@ -44,6 +44,11 @@ void ConnectViewToFrame(CScopeView& view, CMainFrame& frame) {
 
 } // namespace
 
+void SetProfileNames() {
+    QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
+    QCoreApplication::setApplicationName(QString::fromUtf8(res::kAppTitle));
+}
+
 LiveSource ToLiveSource(const PortAccessReport& report) {
     LiveSource source;
     source.bRealPort = report.source != PortSource::kSimulatedConverter;
@@ -127,11 +132,17 @@ CScopeApp::CScopeApp()
 
 CScopeApp::~CScopeApp() = default;
 
+void CScopeApp::UseSettledSource(const LiveSource& source, const std::string& failure) {
+    m_portAccessStep = [this, source, failure] {
+        m_portFailure = failure;
+        return source;
+    };
+}
+
 bool CScopeApp::InitInstance(const QStringList& arguments) {
     // The framework's profile: organisation and application name; no list of
     // recently used files is kept.
-    QCoreApplication::setOrganizationName(QString::fromUtf8(kRegistryKey));
-    QCoreApplication::setApplicationName(QString::fromUtf8(res::kAppTitle));
+    SetProfileNames();
     QSettings profile;
     profile.value(QStringLiteral("Settings/PreviewPages"), 0);
 

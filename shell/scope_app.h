@@ -90,6 +90,10 @@ class CScopeApp {
     PortAccessStep m_portAccessStep;
     // The ports the program opens and lists; tests give a fake.
     PortSystem* m_pPortSystem = &SystemPorts();
+    // Puts a source settled before the application object existed in place of
+    // the start-up's port-access step (see SettleSourceThenDropPrivileges);
+    // failure, when not empty, ends the start-up as the step's would.
+    void UseSettledSource(const LiveSource& source, const std::string& failure);
     // The signal-source question: the choice, or none when cancelled.
     std::function<std::optional<SourceRequest>(const std::vector<SourceOption>&,
                                                const SourceRequest& live)>
@@ -114,6 +118,9 @@ class CScopeApp {
 // listens, with a warning when other machines can reach it. False (with the
 // reason on standard error) when it cannot listen there.
 bool StartCommandLineServer(CScopeApp& app, const QString& listen);
+// The names the profile is kept under (organisation and application), set
+// before the first QSettings is made; InitInstance sets them too.
+void SetProfileNames();
 
 // The system's port access: on Windows NT the driver first, then the source
 // the command line names, or the one kept in the profile, or the automatic

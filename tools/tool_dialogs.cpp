@@ -11,11 +11,13 @@ class ModalToolDialogs final : public HardwareToolDialogs {
   public:
     void RunPortTest() override {
         CPortTestDlg dialog;
+        dialog.setWindowTitle(ToolCaption(dialog.windowTitle(), LivePortSource()));
         dialog.exec();
     }
 
     std::optional<int16_t> RunAdcTest(uint16_t waitCycles, float inputCorrection) override {
         CAdcTestDlg dialog;
+        dialog.setWindowTitle(ToolCaption(dialog.windowTitle(), LivePortSource()));
         dialog.m_nWaitCycles = static_cast<int16_t>(waitCycles);
         dialog.m_fCorrection = inputCorrection;
         if (dialog.exec() != QDialog::Accepted)
@@ -25,6 +27,12 @@ class ModalToolDialogs final : public HardwareToolDialogs {
 };
 
 } // namespace
+
+QString ToolCaption(const QString& caption, const PortAccessReport& live) {
+    if (live.source != PortSource::kSimulatedConverter)
+        return caption;
+    return caption + QStringLiteral(" \u2014 simulated converter, no port connected");
+}
 
 std::shared_ptr<HardwareToolDialogs> CreateToolDialogs() {
     return std::make_shared<ModalToolDialogs>();

@@ -14,6 +14,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <string>
+#include <vector>
 
 class SweepCounter final : public SweepNotifyTarget {
   public:
@@ -34,6 +36,14 @@ class SweepCounter final : public SweepNotifyTarget {
         std::lock_guard lock(m_mutex);
         return m_nCount;
     }
+    void PostPortFailure(const std::string& what) override {
+        std::lock_guard lock(m_mutex);
+        m_failures.push_back(what);
+    }
+    std::vector<std::string> Failures() {
+        std::lock_guard lock(m_mutex);
+        return m_failures;
+    }
     // Runs on the capture thread, before the post is counted.
     std::function<void()> m_onPost;
 
@@ -41,6 +51,7 @@ class SweepCounter final : public SweepNotifyTarget {
     std::mutex m_mutex;
     std::condition_variable m_cond;
     int m_nCount = 0;
+    std::vector<std::string> m_failures;
 };
 
 class CaptureTest : public testing::Test {

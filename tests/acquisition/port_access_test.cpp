@@ -97,10 +97,35 @@ void NoPort(FakePortSystem& system) {
     system.directError = ENOSYS;
 }
 
+// Root on a machine whose kernel knows its motherboard port: ppdev and direct
+// I/O would both work.
 void MotherboardPortGranted(FakePortSystem& system) {
     system.directError = 0;
     system.parports = {Parport("parport0", 0x378, 0x778, "/dev/parport0")};
     system.AddDevice("/dev/parport0");
+}
+
+// Root, the kernel lists the port, but lp holds it: ppdev is refused at the
+// claim, direct I/O at the listed base works.
+void LpHoldsTheListedPort(FakePortSystem& system) {
+    MotherboardPortGranted(system);
+    system.devices["/dev/parport0"]->otherDeviceRegistered = true;
+}
+
+// Only a PCIe card, its driver loaded; 0x378 is empty I/O space that root
+// would be granted.
+void PcieCardOnly(FakePortSystem& system) {
+    system.directError = 0;
+    system.emptyBases = {0x378};
+    system.parports = {Parport("parport0", 0xDC00, 0xD880, "/dev/parport0")};
+    system.AddDevice("/dev/parport0");
+}
+
+// The kernel lists a base (ppdev not loaded) where nothing answers.
+void ListedBaseButNoPort(FakePortSystem& system) {
+    system.directError = 0;
+    system.emptyBases = {0x378};
+    system.parports = {Parport("parport0", 0x378, std::nullopt, "")};
 }
 
 void TwoDevicesFirstRefused(FakePortSystem& system) {
@@ -126,35 +151,59 @@ void CardGranted(FakePortSystem& system) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SourceChoice,
     testing::Values(
-        ChoiceCase{"AutomaticTakesDirectIoAt0x378First",
+        ChoiceCase{"AutomaticTakesTheDeviceBeforeDirectIo",
                    "",
                    MotherboardPortGranted,
-                   {"direct 0x378/0x77a"},
+                   {"open /dev/parport0"},
+                   PortSource::kPpdev,
+                   "/dev/parport0",
+                   {},
+                   ""},
+        ChoiceCase{"AutomaticTakesTheCardsDeviceAndLeavesEmpty0x378Alone",
+                   "",
+                   PcieCardOnly,
+                   {"open /dev/parport0"},
+                   PortSource::kPpdev,
+                   "/dev/parport0",
+                   {},
+                   ""},
+        ChoiceCase{"AutomaticThenDirectIoAtTheListedBase",
+                   "",
+                   LpHoldsTheListedPort,
+                   {"open /dev/parport0", "direct 0x378/0x77a"},
                    PortSource::kDirectIo,
                    "0x378",
                    {},
                    ""},
-        ChoiceCase{"AutomaticThenTheFirstDeviceThatOpens",
+        ChoiceCase{"AutomaticThenTheNextDevice",
                    "",
                    TwoDevicesFirstRefused,
-                   {"direct 0x378/0x77a", "open /dev/parport0", "open /dev/parport1"},
+                   {"open /dev/parport0", "open /dev/parport1"},
                    PortSource::kPpdev,
                    "/dev/parport1",
                    {},
+                   ""},
+        ChoiceCase{"AutomaticSkipsAListedBaseWhereNoPortAnswers",
+                   "",
+                   ListedBaseButNoPort,
+                   {"direct 0x378/no ECR", "closed direct 0x378/no ECR", "simulated"},
+                   PortSource::kSimulatedConverter,
+                   "simulate",
+                   {"LPT1 0x378 (direct I/O): no port answers there"},
                    ""},
         ChoiceCase{
             "AutomaticEndsOnTheSimulatedConverterWithAHint",
             "",
             PortsButAllRefused,
-            {"direct 0x378/0x77a", "open /dev/parport0", "simulated"},
+            {"open /dev/parport0", "direct 0x378/no ECR", "simulated"},
             PortSource::kSimulatedConverter,
             "simulate",
-            {"Operation not permitted", "no PS/2 bidirectional mode", "group lp", "cap_sys_rawio"},
+            {"no PS/2 bidirectional mode", "Operation not permitted", "group lp", "parport_pc"},
             ""},
-        ChoiceCase{"AutomaticWithoutAnyPortSaysNothing",
+        ChoiceCase{"AutomaticWithoutAnyPortSaysNothingAndTouchesNoAddress",
                    "",
                    NoPort,
-                   {"direct 0x378/0x77a", "simulated"},
+                   {"simulated"},
                    PortSource::kSimulatedConverter,
                    "simulate",
                    {},
@@ -174,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                    PortSource::kSimulatedConverter,
                    "",
                    {},
-                   "/dev/parport7 does not exist (is the module ppdev loaded?)"},
+                   "/dev/parport7 does not exist (are the modules parport_pc and ppdev loaded? "
+                   "sudo modprobe -a parport_pc ppdev)"},
         ChoiceCase{"ExplicitDeviceWithoutTristate",
                    "/dev/parport0",
                    PortsButAllRefused,
@@ -191,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {},
                    "port 0xdc00 (direct I/O): the system refused access to the port's registers "
-                   "(Operation not permitted); run Zephtora as root or give it the port "
-                   "capability: sudo setcap cap_sys_rawio+ep zephtora"},
+                   "(Operation not permitted); direct I/O needs root, a ppdev device "
+                   "(/dev/parportN, group lp) needs no privilege"},
         ChoiceCase{"ExplicitBaseWithItsHighAddress",
                    "0xdc00",
                    CardGranted,
@@ -201,14 +251,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "0xdc00",
                    {},
                    ""},
-        ChoiceCase{"ExplicitBaseTheKernelDoesNotKnow",
+        ChoiceCase{"ExplicitBaseTheKernelDoesNotKnowHasNoEcr",
                    "0x278",
                    [](FakePortSystem& system) { system.directErrors[0x278] = 0; },
-                   {"direct 0x278/0x67a"},
+                   {"direct 0x278/no ECR"},
                    PortSource::kDirectIo,
                    "0x278",
                    {},
                    ""},
+        ChoiceCase{"ExplicitBaseWhereNoPortAnswers",
+                   "0x378",
+                   PcieCardOnly,
+                   {"direct 0x378/no ECR", "closed direct 0x378/no ECR"},
+                   PortSource::kSimulatedConverter,
+                   "",
+                   {},
+                   "LPT1 0x378 (direct I/O): no port answers there (a byte written to its data "
+                   "register does not read back)"},
         ChoiceCase{"ExplicitSimulatedTouchesNoPort",
                    "simulate",
                    MotherboardPortGranted,
@@ -218,6 +277,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    ""}),
     [](const testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
+
+TEST(SourceChoiceAdvice, NamesNoCapabilityToSet) {
+    FakePortSystem system;
+    PortsButAllRefused(system);
+    const OpenedPort opened = OpenPortSource({}, system);
+    EXPECT_EQ(opened.report.refusal.find("setcap"), std::string::npos) << opened.report.refusal;
+    EXPECT_EQ(opened.report.refusal.find("cap_"), std::string::npos) << opened.report.refusal;
+    const OpenedPort named = OpenPortSource(SourceRequest::DirectIo(0x278), system);
+    EXPECT_EQ(named.report.failure.find("cap_"), std::string::npos) << named.report.failure;
+}
 
 class GrantTest : public testing::Test {
   protected:
@@ -262,41 +331,88 @@ TEST_F(GrantTest, ARefusedRequestLeavesTheLiveSourceAsItWas) {
     EXPECT_EQ(m_system.log, (std::vector<std::string>{"open /dev/parport9"}));
 }
 
-TEST(ListSourceOptions, OffersTheSimulatedConverterAndEveryPortWithItsReason) {
+TEST(ListSourceOptions, ShowsEveryCandidateLookedAtWithItsState) {
     FakePortSystem system;
     system.directError = EPERM;
     system.directErrors[0xDC00] = 0;
-    system.parports = {Parport("parport0", 0x378, std::nullopt, "/dev/parport0"),
+    system.directErrors[0xE000] = 0;
+    system.emptyBases = {0xE000};
+    system.parports = {Parport("parport0", std::nullopt, std::nullopt, "/dev/parport0"),
                        Parport("parport1", 0xDC00, 0xD880, "/dev/parport1"),
-                       Parport("parport2", std::nullopt, std::nullopt, "/dev/parport2")};
+                       Parport("parport2", 0xE000, std::nullopt, "/dev/parport2"),
+                       Parport("parport3", 0x278, std::nullopt, ""),
+                       Parport("parport4", std::nullopt, std::nullopt, "/dev/parport4")};
     system.AddDevice("/dev/parport0", EACCES);
     system.AddDevice("/dev/parport1", 0, /*tristate=*/false);
-    system.AddDevice("/dev/parport2");
+    system.AddDevice("/dev/parport2")->otherDeviceRegistered = true;
+    system.AddDevice("/dev/parport4");
 
-    const auto options = ListSourceOptions(system, SourceRequest::Device("/dev/parport2"));
-    std::vector<std::pair<std::string, std::string>> lines;
+    const auto options = ListSourceOptions(system, SourceRequest::Device("/dev/parport4"));
+    std::vector<std::string> lines;
     for (const SourceOption& option : options)
-        lines.emplace_back(option.description, option.unusable);
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"simulated converter (1 kHz calibrator)", ""},
-        {"LPT1 0x378 (direct I/O)", "the system refused access (Operation not permitted)"},
-        {"port 0xdc00 (direct I/O)", ""},
-        {"/dev/parport0",
-         "/dev/parport0: permission denied (the user must be a member of the group lp)"},
-        {"/dev/parport1", "/dev/parport1 cannot read its data lines (no PS/2 bidirectional mode)"},
-        {"/dev/parport2", ""}};
+        lines.push_back(CandidateLine(option));
+    const std::vector<std::string> expected = {
+        "simulate\tsimulated converter (1 kHz calibrator)\tusable",
+        "/dev/parport0\tppdev\t/dev/parport0: permission denied (the user must be a member of "
+        "the group lp: sudo usermod -aG lp $USER, then log in again)",
+        "/dev/parport1\tppdev\t/dev/parport1 cannot read its data lines (no PS/2 bidirectional "
+        "mode)",
+        "/dev/parport2\tppdev\t/dev/parport2 is registered by another driver, such as lp (the "
+        "printer driver), or by another program: unload lp with sudo rmmod lp, and keep it from "
+        "loading at start-up with a line \"blacklist lp\" in a file in /etc/modprobe.d/ and no "
+        "line lp in /etc/modules",
+        "/dev/parport4\tppdev\tusable",
+        "0xdc00\tdirect I/O\tusable",
+        "0xe000\tdirect I/O\tport 0xe000 (direct I/O): no port answers there (a byte written to "
+        "its data register does not read back)",
+        "0x278\tdirect I/O\tport 0x278 (direct I/O): the system refused access to the port's "
+        "registers (Operation not permitted); direct I/O needs root, a ppdev device "
+        "(/dev/parportN, group lp) needs no privilege",
+        "0x378\tdirect I/O\tthe kernel lists no port at 0x378, so it is not tried (name 0x378 as "
+        "another port to check it)"};
     EXPECT_EQ(lines, expected);
-    // The live device is not opened again; none is claimed.
-    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "probe /dev/parport2"), 0);
-    EXPECT_EQ(std::count_if(system.log.begin(), system.log.end(),
-                            [](const std::string& entry) { return entry.rfind("open", 0) == 0; }),
-              0);
+    // What the list calls usable was claimed and given back; the live one is not touched.
+    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "probe /dev/parport4"), 0);
+    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "probe /dev/parport1"), 1);
+    EXPECT_FALSE(system.devices["/dev/parport1"]->open);
+    EXPECT_FALSE(system.devices["/dev/parport1"]->claimed);
+    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "direct 0x378/no ECR"), 0);
+    EXPECT_EQ(options[8].note, "no ECR known: the data direction is set by the control register "
+                               "alone");
+}
+
+TEST(ListSourceOptions, AUsableBaseWithoutEcrSaysSoAndTheLiveDevicesPortIsLeftAlone) {
+    FakePortSystem system;
+    system.directError = 0;
+    system.parports = {Parport("parport0", 0x378, std::nullopt, "/dev/parport0"),
+                       Parport("parport1", 0x3BC, std::nullopt, "")};
+    system.AddDevice("/dev/parport0");
+    const auto options = ListSourceOptions(system, SourceRequest::Device("/dev/parport0"));
+    ASSERT_EQ(options.size(), 4u);
+    EXPECT_EQ(CandidateLine(options[2]),
+              "0x378\tdirect I/O\tthe port of /dev/parport0, the live source");
+    EXPECT_EQ(CandidateLine(options[3]), "0x3bc\tdirect I/O\tusable; no ECR known: the data "
+                                         "direction is set by the control register alone");
+    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "direct 0x378/no ECR"), 0);
+}
+
+TEST(ListSourceOptions, TheDeviceOfTheLiveDirectIoPortIsNotClaimed) {
+    FakePortSystem system;
+    system.directError = 0;
+    system.parports = {Parport("parport0", 0x378, 0x778, "/dev/parport0")};
+    system.AddDevice("/dev/parport0");
+    const auto options = ListSourceOptions(system, SourceRequest::DirectIo(0x378));
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(CandidateLine(options[1]),
+              "/dev/parport0\tppdev\tthe port of LPT1 0x378 (direct I/O), the live source");
+    EXPECT_EQ(CandidateLine(options[2]), "0x378\tdirect I/O\tusable");
+    EXPECT_TRUE(system.devices["/dev/parport0"]->calls.empty());
 }
 
 TEST(ListSourceOptions, KeepsALivePortTheSystemDoesNotList) {
     FakePortSystem system;
     const auto options = ListSourceOptions(system, SourceRequest::DirectIo(0x278));
-    ASSERT_EQ(options.size(), 2u);
+    ASSERT_EQ(options.size(), 3u); // with 0x378, which is not tried
     EXPECT_EQ(options[1].request, SourceRequest::DirectIo(0x278));
     EXPECT_EQ(options[1].unusable, "");
 }

@@ -2,8 +2,12 @@
 // accesses, each reaching the device as its ioctl.
 
 #include "acquisition/port.h"
+#include "acquisition/sweep.h"
+#include "capture_fixture.h"
 #include "support/fake_ppdev.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +69,64 @@ TEST_F(PpdevSweep, TheHardwareTriggerReadsTheStatusLines) {
     m_device->reads[PpdevRequest::kReadStatus] = kAckMask;
     EXPECT_EQ(PortIn(kStatusPort) & kAckMask, kAckMask);
     EXPECT_EQ(m_device->calls, (std::vector<PpdevCall>{{PpdevRequest::kReadStatus, kAckMask}}));
+}
+
+// A port that stops answering during a sweep (card unplugged, driver gone):
+// the sweep ends at the next check, nothing of it is published, and the
+// failure is reported once, naming the port and the error.
+class PpdevSweepFailure : public CaptureTest {
+  protected:
+    void SetUp() override {
+        platform::PpdevOpenResult opened =
+            platform::OpenPpdevPort("/dev/parport0", FakeIo(m_device));
+        ASSERT_NE(opened.port, nullptr);
+        m_ppdev = std::move(opened.port);
+        SetPortBackend(m_ppdev.get());
+    }
+    std::size_t DataReads() const {
+        return static_cast<std::size_t>(std::count_if(
+            m_device->calls.begin(), m_device->calls.end(),
+            [](const PpdevCall& call) { return call.request == PpdevRequest::kReadData; }));
+    }
+
+    std::shared_ptr<FakePpdevDevice> m_device = std::make_shared<FakePpdevDevice>();
+    std::unique_ptr<platform::PortBackend> m_ppdev;
+};
+
+TEST_F(PpdevSweepFailure, EndsTheSweepPublishesNothingAndSaysWhatHappened) {
+    FreeRunning(1000000, 1);
+    m_device->errors[PpdevRequest::kReadData] = ENODEV;
+    EXPECT_EQ(RunSweep(m_doc), SweepEnd::kPortFailed);
+    EXPECT_EQ(m_counter.Failures(),
+              (std::vector<std::string>{"/dev/parport0: PPRDATA failed (No such device)"}));
+    EXPECT_EQ(m_counter.Count(), 0); // no sweep-done
+    EXPECT_EQ(m_doc.m_Samples.Lock().generation(), 0u);
+    EXPECT_LE(DataReads(), IterationsPerStopCheck(3)); // one chunk, not a million reads
+    EXPECT_EQ(platform::WaitForSingleObject(m_doc.m_hIdleEvent, 0), platform::kWaitObject0);
+
+    // The port answers again: the next request sweeps as ever.
+    m_device->errors.clear();
+    FreeRunning(10, 1);
+    EXPECT_EQ(RunSweep(m_doc), SweepEnd::kCompleted);
+    EXPECT_EQ(m_counter.Count(), 1);
+    EXPECT_EQ(m_counter.Failures().size(), 1u);
+    EXPECT_EQ(m_doc.m_Samples.Lock().generation(), 1u);
+}
+
+TEST_F(PpdevSweepFailure, AFailureInTheLastChunkStillWithholdsTheSweep) {
+    FreeRunning(5, 1);
+    m_device->errors[PpdevRequest::kWriteControl] = EIO;
+    EXPECT_EQ(RunSweep(m_doc), SweepEnd::kPortFailed);
+    EXPECT_EQ(m_counter.Failures(),
+              (std::vector<std::string>{"/dev/parport0: PPWCONTROL failed (Input/output error)"}));
+    EXPECT_EQ(m_doc.m_Samples.Lock().generation(), 0u);
+}
+
+TEST_F(PpdevSweepFailure, AStopSeenWithAFailureStillEndsTheThread) {
+    FreeRunning(1000000, 1);
+    m_device->errors[PpdevRequest::kReadData] = ENODEV;
+    platform::SetEvent(m_doc.m_hStopEvent);
+    EXPECT_EQ(RunSweep(m_doc), SweepEnd::kStopped);
 }
 
 } // namespace

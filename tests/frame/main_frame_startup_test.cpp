@@ -162,6 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, LiveSourceTest,
     ::testing::Values(SourceCase{{true, "LPT1 (0x378)", ""}, 0},
                       SourceCase{{false, "simulated converter", ""}, 0},
-                      SourceCase{{false, "simulated converter", "Grant access with setcap"}, 1}));
+                      SourceCase{{false, "simulated converter", "Join the group lp"}, 1}));
 
 } // namespace

@@ -38,24 +38,31 @@ TEST_F(SourceSettingTest, AnEntryThatNamesNoPortMeansTheAutomaticOrder) {
 }
 
 std::vector<SourceOption> MachineOptions() {
-    return {{SourceRequest::Simulated(), "simulated converter (1 kHz calibrator)", ""},
+    return {{SourceRequest::Simulated(), "simulated converter (1 kHz calibrator)", "", ""},
             {SourceRequest::DirectIo(0x378), "LPT1 0x378 (direct I/O)",
-             "the system refused access (Operation not permitted)"},
-            {SourceRequest::Device("/dev/parport0"), "/dev/parport0", ""}};
+             "the system refused access (Operation not permitted)", ""},
+            {SourceRequest::Device("/dev/parport0"), "/dev/parport0", "", ""},
+            {SourceRequest::DirectIo(0x3BC), "port 0x3bc (direct I/O)", "",
+             "no ECR known: the data direction is set by the control register alone"}};
 }
 
 TEST(SignalSourceDlg, ListsEverySourceWithTheLiveOneChosenAndTheReasonBesideAnUnusableOne) {
     CSignalSourceDlg dialog(MachineOptions(), SourceRequest::Simulated());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Signal source"));
     QListWidget* list = dialog.List();
-    ASSERT_EQ(list->count(), 3);
+    ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->item(0)->text(),
               QStringLiteral("simulated converter (1 kHz calibrator)  (live)"));
     EXPECT_EQ(list->item(1)->text(),
               QStringLiteral("LPT1 0x378 (direct I/O)  \u2014 cannot be used: the system refused "
                              "access (Operation not permitted)"));
     EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
-    EXPECT_EQ(list->item(2)->text(), QStringLiteral("/dev/parport0"));
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("/dev/parport0  \u2014 usable"));
+    // A usable port without a known ECR says so on its line, and can be chosen.
+    EXPECT_EQ(list->item(3)->text(),
+              QStringLiteral("port 0x3bc (direct I/O)  \u2014 usable; no ECR known: the data "
+                             "direction is set by the control register alone"));
+    EXPECT_TRUE(list->item(3)->flags() & Qt::ItemIsEnabled);
     EXPECT_EQ(dialog.Chosen(), SourceRequest::Simulated());
     EXPECT_TRUE(dialog.Buttons()->button(QDialogButtonBox::Ok)->isEnabled());
 

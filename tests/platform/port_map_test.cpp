@@ -13,7 +13,8 @@ struct MapCase {
     const char* name;
     uint16_t base;
     std::optional<uint16_t> high;
-    uint16_t data, status, control, ecr;
+    uint16_t data, status, control;
+    std::optional<uint16_t> ecr;
 };
 
 class PortMap : public testing::TestWithParam<MapCase> {};
@@ -30,11 +31,15 @@ TEST_P(PortMap, PutsLpt1sRegistersOntoThePortsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PortMap,
     testing::Values(
-        MapCase{"Motherboard", 0x378, std::nullopt, 0x378, 0x379, 0x37A, 0x77A},
+        // Without a high block from the kernel or the user, base + 0x402 may
+        // be another device's: no ECR.
+        MapCase{"MotherboardUnknownToTheKernel", 0x378, std::nullopt, 0x378, 0x379, 0x37A,
+                std::nullopt},
         MapCase{"MotherboardWithItsHighAddress", 0x378, 0x778, 0x378, 0x379, 0x37A, 0x77A},
         MapCase{"PciCardWithKnownHighAddress", 0xDC00, 0xD880, 0xDC00, 0xDC01, 0xDC02, 0xD882},
-        MapCase{"PciCardWithoutHighAddress", 0xDC00, std::nullopt, 0xDC00, 0xDC01, 0xDC02, 0xE002},
-        MapCase{"HighAddressZeroMeansNone", 0x278, 0, 0x278, 0x279, 0x27A, 0x67A}),
+        MapCase{"PciCardWithoutHighAddress", 0xDC00, std::nullopt, 0xDC00, 0xDC01, 0xDC02,
+                std::nullopt},
+        MapCase{"HighAddressZeroMeansNone", 0x278, 0, 0x278, 0x279, 0x27A, std::nullopt}),
     [](const testing::TestParamInfo<MapCase>& param) { return std::string(param.param.name); });
 
 TEST(ParseBaseAddr, ReadsTheBaseAndTheHighAddress) {

@@ -3,6 +3,7 @@
 #include "support/fake_ppdev.h"
 
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 
 using platform::PpdevRequest;
@@ -55,13 +56,12 @@ TEST_F(PpdevPortTest, ControlWritesSwitchTheDirectionOnlyWhenBit5Changes) {
 TEST_F(PpdevPortTest, ReadsMapOntoTheirRequestsAndTheEcrIsNotReached) {
     m_device->reads[PpdevRequest::kReadData] = 0x5A;
     m_device->reads[PpdevRequest::kReadStatus] = 0x47;
-    m_device->reads[PpdevRequest::kReadControl] = 0x0B; // ppdev answers bits 0..3 only
     auto port = Open();
-    port->Out(platform::kLpt1Control, 0xF4);
+    port->Out(platform::kLpt1Control, 0xFB); // input, lines 1011
     m_device->calls.clear();
     EXPECT_EQ(port->In(platform::kLpt1Data), 0x5A);
     EXPECT_EQ(port->In(platform::kLpt1Status), 0x47);
-    // The rest of the control register is what was written, direction included.
+    // ppdev answers the four lines; the rest is what was written, direction included.
     EXPECT_EQ(port->In(platform::kLpt1Control), 0xFB);
     EXPECT_EQ(port->In(platform::kLpt1Ecr), platform::kPpdevEcrValue);
     port->Out(platform::kLpt1Ecr, 0x20);
@@ -72,64 +72,102 @@ TEST_F(PpdevPortTest, ReadsMapOntoTheirRequestsAndTheEcrIsNotReached) {
                                              {PpdevRequest::kWriteData, 0x81}};
     EXPECT_EQ(m_device->calls, expected);
     EXPECT_EQ(platform::kPpdevEcrValue >> 5, 1); // PS/2 mode
+    EXPECT_EQ(port->TakeFailure(), "");
 }
 
+TEST_F(PpdevPortTest, AFailedRequestIsKeptForTheSweepWithThePortAndTheError) {
+    auto port = Open();
+    m_device->errors[PpdevRequest::kReadData] = ENODEV;
+    m_device->errors[PpdevRequest::kWriteControl] = EIO;
+    port->Out(platform::kLpt1Control, 0xFF);
+    port->In(platform::kLpt1Data);
+    // The first failure says what happened; the next call starts afresh.
+    EXPECT_EQ(port->TakeFailure(), "/dev/parport0: PPWCONTROL failed (Input/output error)");
+    EXPECT_EQ(port->TakeFailure(), "");
+    port->In(platform::kLpt1Data);
+    EXPECT_EQ(port->TakeFailure(), "/dev/parport0: PPRDATA failed (No such device)");
+}
+
+// What the machine is like, and what the user is told.
 struct RefusalCase {
     const char* name;
-    int openError;
-    PpdevRequest failingRequest;
-    int requestError;
-    unsigned modes;
+    std::function<void(FakePpdevDevice&)> machine;
     const char* message;
 };
 
 class PpdevRefusal : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(PpdevRefusal, NamesTheDeviceAndTheReasonAndLeavesItClosed) {
+TEST_P(PpdevRefusal, NamesTheDeviceAndTheCauseAndLeavesItClosed) {
     const RefusalCase& c = GetParam();
     auto device = std::make_shared<FakePpdevDevice>();
-    device->openError = c.openError;
-    if (c.requestError)
-        device->errors[c.failingRequest] = c.requestError;
-    device->modes = c.modes;
+    c.machine(*device);
     const platform::PpdevOpenResult result =
         platform::OpenPpdevPort("/dev/parport0", FakeIo(device));
     EXPECT_EQ(result.port, nullptr);
     EXPECT_EQ(result.refusal, c.message);
     EXPECT_FALSE(device->open);
-    // The probe of the choice list finds the same reason without claiming.
-    auto probed = std::make_shared<FakePpdevDevice>(*device);
-    probed->calls.clear();
-    const std::string probe = platform::ProbePpdevPort("/dev/parport0", FakeIo(probed));
-    if (c.failingRequest == PpdevRequest::kExclusive && c.requestError)
-        EXPECT_EQ(probe, ""); // only a claim finds a port in use
-    else
-        EXPECT_EQ(probe, c.message);
-    for (const PpdevCall& call : probed->calls)
-        EXPECT_NE(call.request, PpdevRequest::kClaim);
-    EXPECT_FALSE(probed->open);
+    EXPECT_FALSE(device->claimed);
+    // The probe of the choice list goes the same way and finds the same cause.
+    device->calls.clear();
+    EXPECT_EQ(platform::ProbePpdevPort("/dev/parport0", FakeIo(device)), c.message);
+    EXPECT_FALSE(device->open);
+    EXPECT_FALSE(device->claimed);
 }
 
-constexpr unsigned kAllModes = platform::kPpdevModeTristate | 1u;
+const char* const kLpRegistered =
+    "/dev/parport0 is registered by another driver, such as lp (the printer driver), or by "
+    "another program: unload lp with sudo rmmod lp, and keep it from loading at start-up with a "
+    "line \"blacklist lp\" in a file in /etc/modprobe.d/ and no line lp in /etc/modules";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PpdevRefusal,
     testing::Values(
-        RefusalCase{"NoDevice", ENOENT, PpdevRequest::kClaim, 0, kAllModes,
-                    "/dev/parport0 does not exist (is the module ppdev loaded?)"},
-        RefusalCase{"PermissionDenied", EACCES, PpdevRequest::kClaim, 0, kAllModes,
+        RefusalCase{"NoDeviceFile", [](FakePpdevDevice& d) { d.openError = ENOENT; },
+                    "/dev/parport0 does not exist (are the modules parport_pc and ppdev loaded? "
+                    "sudo modprobe -a parport_pc ppdev)"},
+        RefusalCase{"NoDriverBehindTheFile", [](FakePpdevDevice& d) { d.openError = ENXIO; },
+                    "/dev/parport0 has no driver behind it (is the module ppdev loaded? sudo "
+                    "modprobe -a parport_pc ppdev)"},
+        RefusalCase{"NotInGroupLp", [](FakePpdevDevice& d) { d.openError = EACCES; },
                     "/dev/parport0: permission denied (the user must be a member of the group "
-                    "lp)"},
-        RefusalCase{"NoTristateMode", 0, PpdevRequest::kClaim, 0, 1u,
-                    "/dev/parport0 cannot read its data lines (no PS/2 bidirectional mode)"},
-        RefusalCase{"InUse", 0, PpdevRequest::kExclusive, EBUSY, kAllModes,
-                    "/dev/parport0 is in use by another program"}),
+                    "lp: sudo usermod -aG lp $USER, then log in again)"},
+        RefusalCase{"LpRegisteredOnThePort",
+                    [](FakePpdevDevice& d) { d.otherDeviceRegistered = true; }, kLpRegistered},
+        RefusalCase{"AnotherProgramHoldsItExclusively",
+                    [](FakePpdevDevice& d) { d.otherExclusive = true; }, kLpRegistered},
+        RefusalCase{"ThePortIsGone", [](FakePpdevDevice& d) { d.portPresent = false; },
+                    "/dev/parport0 has no port behind it any more (card removed, or parport_pc "
+                    "unloaded?)"},
+        RefusalCase{"ClaimedByAnotherProgram",
+                    [](FakePpdevDevice& d) { d.errors[PpdevRequest::kClaim] = EBUSY; },
+                    "/dev/parport0 is claimed by another program"},
+        RefusalCase{"NoTristateMode", [](FakePpdevDevice& d) { d.modes = 1u; },
+                    "/dev/parport0 cannot read its data lines (no PS/2 bidirectional mode)"}),
     [](const testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.name); });
 
-TEST(PpdevProbe, AUsablePortHasNoReason) {
+TEST(PpdevProbe, ClaimsAndGivesBackAUsablePort) {
     auto device = std::make_shared<FakePpdevDevice>();
     EXPECT_EQ(platform::ProbePpdevPort("/dev/parport2", FakeIo(device)), "");
+    const std::vector<PpdevCall> expected = {{PpdevRequest::kExclusive, 0},
+                                             {PpdevRequest::kClaim, 0},
+                                             {PpdevRequest::kGetModes, device->modes},
+                                             {PpdevRequest::kRelease, 0}};
+    EXPECT_EQ(device->calls, expected);
     EXPECT_FALSE(device->open);
+    EXPECT_FALSE(device->claimed);
+}
+
+TEST(PpdevProbe, WithoutExclusiveAccessLpWouldNotStopTheClaim) {
+    // The fake follows the kernel: only the exclusive registration is refused.
+    auto device = std::make_shared<FakePpdevDevice>();
+    device->otherDeviceRegistered = true;
+    FakePpdevIo io(device);
+    ASSERT_EQ(io.Open("/dev/parport0"), 0);
+    unsigned none = 0;
+    EXPECT_EQ(io.Ioctl(PpdevRequest::kReadData, none), EINVAL); // not claimed yet
+    EXPECT_EQ(io.Ioctl(PpdevRequest::kClaim, none), 0);
+    EXPECT_EQ(io.Ioctl(PpdevRequest::kExclusive, none), EINVAL); // too late
+    EXPECT_EQ(io.Ioctl(PpdevRequest::kClaim, none), EINVAL);     // already claimed
 }
 
 } // namespace

@@ -51,14 +51,18 @@ TEST_P(ProgramPortRefusal, NamesThePortAndWhyAndEndsWithAFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramPortRefusal,
-    testing::Values(PortRefusalCase{"MissingDevice",
-                                    {"--port", "/dev/parport0"},
-                                    "/dev/parport0 does not exist (is the module ppdev loaded?)"},
-                    PortRefusalCase{"MissingDeviceInARunWithoutWindow",
-                                    {"--port", "/dev/parport0", "--one-record"},
-                                    "/dev/parport0 does not exist (is the module ppdev loaded?)"},
-                    PortRefusalCase{
-                        "NoPortName",
+    testing::Values(
+        PortRefusalCase{
+            "MissingDevice",
+            {"--port", "/dev/parport0"},
+            "/dev/parport0 does not exist (are the modules parport_pc and ppdev loaded? sudo "
+            "modprobe -a parport_pc ppdev)"},
+        PortRefusalCase{
+            "MissingDeviceInARunWithoutWindow",
+            {"--port", "/dev/parport0", "--one-record"},
+            "/dev/parport0 does not exist (are the modules parport_pc and ppdev loaded? sudo "
+            "modprobe -a parport_pc ppdev)"},
+        PortRefusalCase{"NoPortName",
                         {"--port", "lpt1"},
                         "--port: \"lpt1\" names no port: give a device such as /dev/parport0 or "
                         "an I/O base such as 0x378 (at most 0xfbfd)"}),
@@ -102,7 +106,8 @@ TEST_F(PortChoiceTest, ThePortOnTheCommandLineComesFirstAndNeverFallsBack) {
     options.port = QStringLiteral("/dev/parport3");
     SaveSourceSetting(*std::make_unique<QSettings>(), SourceRequest::Device("/dev/parport0"));
     Start(options);
-    EXPECT_EQ(m_failure, "/dev/parport3 does not exist (is the module ppdev loaded?)");
+    EXPECT_EQ(m_failure, "/dev/parport3 does not exist (are the modules parport_pc and ppdev "
+                         "loaded? sudo modprobe -a parport_pc ppdev)");
     EXPECT_EQ(m_system.log, (std::vector<std::string>{"open /dev/parport3"}));
 }
 
@@ -140,7 +145,7 @@ TEST_F(PortChoiceTest, ARememberedPortThatIsGoneIsNamedAndTheSimulatedConverterR
 TEST_F(PortChoiceTest, WithoutAnyChoiceTheAutomaticOrderRuns) {
     const LiveSource source = Start({});
     EXPECT_EQ(source.description, "/dev/parport0");
-    EXPECT_EQ(m_system.log, (std::vector<std::string>{"direct 0x378/0x77a", "open /dev/parport0"}));
+    EXPECT_EQ(m_system.log, (std::vector<std::string>{"open /dev/parport0"}));
 }
 
 class AppPortTest : public PortChoiceTest {
@@ -209,7 +214,7 @@ TEST_F(AppPortTest, TheToolsChoiceTakesEffectAtOnceAndIsKept) {
     m_app->MainFrame()->Action(ids::ID_SIGNAL_SOURCE)->trigger();
 
     EXPECT_EQ(offered, (std::vector<std::string>{"simulated converter (1 kHz calibrator)",
-                                                 "LPT1 0x378 (direct I/O)", "/dev/parport0"}));
+                                                 "/dev/parport0", "LPT1 0x378 (direct I/O)"}));
     EXPECT_EQ(m_app->MainFrame()->SourceLabel()->text(),
               QStringLiteral("Signal source: /dev/parport0"));
     EXPECT_EQ(LivePortSource().live, SourceRequest::Device("/dev/parport0"));

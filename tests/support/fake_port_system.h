@@ -4,28 +4,48 @@
 // log of what was tried in which order.
 
 #include "acquisition/port_access.h"
+#include "platform/lpt1_registers.h"
 #include "support/fake_ppdev.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-// A backend that says where it came from and when it is closed.
+// A backend that says where it came from and when it is closed. A present
+// port reads back its data register in output mode; an absent one is empty
+// I/O space (0xFF).
 class TaggedPort final : public platform::PortBackend {
   public:
-    TaggedPort(std::string tag, std::vector<std::string>* log)
-        : m_tag(std::move(tag)), m_log(log) {}
+    TaggedPort(std::string tag, std::vector<std::string>* log, bool present = true)
+        : m_tag(std::move(tag)), m_log(log), m_bPresent(present) {}
     ~TaggedPort() override { m_log->push_back("closed " + m_tag); }
-    uint8_t In(uint16_t) override { return 0; }
-    void Out(uint16_t, uint8_t) override {}
+    uint8_t In(uint16_t address) override {
+        if (!m_bPresent)
+            return 0xFF;
+        if (address == platform::kLpt1Control)
+            return m_control;
+        if (address == platform::kLpt1Data)
+            return (m_control & platform::kControlInputBit) ? 0xFF : m_data;
+        return 0;
+    }
+    void Out(uint16_t address, uint8_t value) override {
+        if (address == platform::kLpt1Control)
+            m_control = value;
+        else if (address == platform::kLpt1Data)
+            m_data = value;
+    }
     const std::string& Tag() const { return m_tag; }
 
   private:
     std::string m_tag;
     std::vector<std::string>* m_log;
+    bool m_bPresent;
+    uint8_t m_control = 0x0C;
+    uint8_t m_data = 0;
 };
 
 class FakePortSystem final : public PortSystem {
@@ -33,6 +53,8 @@ class FakePortSystem final : public PortSystem {
     // errno of a direct I/O request per base; bases not listed get directError.
     std::map<uint16_t, int> directErrors;
     int directError = EPERM;
+    // Granted bases where no port answers (a card elsewhere, empty I/O space).
+    std::set<uint16_t> emptyBases;
     // Device files; a path not listed does not exist.
     std::map<std::string, std::shared_ptr<FakePpdevDevice>> devices;
     std::vector<platform::ParportInfo> parports;
@@ -50,13 +72,14 @@ class FakePortSystem final : public PortSystem {
     }
 
     platform::LptAccessResult RequestDirect(const platform::IoPortMap& map) override {
-        log.push_back("direct " + Hex(map.base) + "/" + Hex(map.ecr));
+        log.push_back("direct " + MapText(map));
         const auto found = directErrors.find(map.base);
         const int error = found == directErrors.end() ? directError : found->second;
         return {error == 0, error};
     }
     std::unique_ptr<platform::PortBackend> CreateDirect(const platform::IoPortMap& map) override {
-        return std::make_unique<TaggedPort>("direct " + Hex(map.base) + "/" + Hex(map.ecr), &log);
+        return std::make_unique<TaggedPort>("direct " + MapText(map), &log,
+                                            emptyBases.count(map.base) == 0);
     }
     platform::PpdevOpenResult OpenDevice(const std::string& path) override {
         log.push_back("open " + path);
@@ -74,6 +97,11 @@ class FakePortSystem final : public PortSystem {
     std::unique_ptr<platform::PortBackend> CreateSimulated() override {
         log.push_back("simulated");
         return std::make_unique<TaggedPort>("simulated", &log);
+    }
+
+    // "0x378/0x77a", or "0x378/no ECR".
+    static std::string MapText(const platform::IoPortMap& map) {
+        return Hex(map.base) + "/" + (map.ecr ? Hex(*map.ecr) : std::string("no ECR"));
     }
 
     static std::string Hex(uint16_t value) {

@@ -9,6 +9,7 @@
 #include "resources/ids.h"
 #include "tools/adc_test_dlg.h"
 #include "tools/port_test_dlg.h"
+#include "tools/tool_dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -253,6 +254,22 @@ TEST(PortTestOnSimulatedConverter, NothingAttachedMeansNoVerdict) {
         dialog.accept();
     }
     SetPortBackend(previous);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ToolCaption, SaysWhenTheLiveSourceIsTheSimulatedConverter) {
+    PortAccessReport live;
+    live.source = PortSource::kSimulatedConverter;
+    EXPECT_EQ(ToolCaption(QStringLiteral("LPT1 test"), live),
+              QStringLiteral("LPT1 test \u2014 simulated converter, no port connected"));
+    live.source = PortSource::kPpdev;
+    EXPECT_EQ(ToolCaption(QStringLiteral("LPT1 test"), live), QStringLiteral("LPT1 test"));
+    live.source = PortSource::kDirectIo;
+    EXPECT_EQ(ToolCaption(QStringLiteral("Test A/D converter"), live),
+              QStringLiteral("Test A/D converter"));
 }
 
 } // namespace
