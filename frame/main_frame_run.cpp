@@ -20,13 +20,13 @@ void CMainFrame::OnRun() {
         return;
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
-    m_nRunState = 1;
+    m_nRunState = RunState::kRunning;
     StartTimer(40);
 }
 
 void CMainFrame::OnHold() {
     m_timer.stop();
-    m_nRunState = 0;
+    m_nRunState = RunState::kHeld;
 }
 
 void CMainFrame::OnOneRecord() {
@@ -35,7 +35,7 @@ void CMainFrame::OnOneRecord() {
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_timer.stop();
-    m_nRunState = 0;
+    m_nRunState = RunState::kHeld;
     platform::SetEvent(m_pActiveDoc->m_hStartEvent);
 }
 
@@ -76,6 +76,10 @@ void CMainFrame::OnTimer() {
 }
 
 void CMainFrame::OnSweepDone() {
+    // A notification still queued when the frame shut down finds the thread
+    // gone and the document perhaps going: nothing to show any more.
+    if (m_bShutDown)
+        return;
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
     UpdateCommandUI();
