@@ -70,6 +70,7 @@ PortClaim ClaimPortFromCapture(CScopeDoc& doc) {
     // event and the first port access, whatever it was doing when asked.
     const bool captureRan = doc.m_pCaptureThread != nullptr;
     StopCaptureThread(doc);
+    // Dropped even where no thread ran, so that none started later takes it.
     platform::ResetEvent(doc.m_hStartEvent);
     // Every sweep sets the idle event as it ends, cut short or not; with no
     // thread left to set it later, a look tells all there is to know.

@@ -218,6 +218,9 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::PostSweepDone() {
+    // A queued signal: the event that crosses to the user-interface thread is
+    // made by Qt, not by us, and carries nothing; the sweep itself crosses
+    // under the sample buffer's lock.
     emit SweepDonePosted();
 }
 
