@@ -3,6 +3,29 @@
 #include "acquisition/scope_doc.h"
 #include "acquisition/sweep.h"
 
+namespace {
+
+std::mutex g_hookMutex;
+StartTakenHook g_startTakenHook;
+
+void RunStartTakenHook() {
+    StartTakenHook hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_startTakenHook;
+    }
+    if (hook)
+        hook();
+}
+
+} // namespace
+
+StartTakenHook SetStartTakenHook(StartTakenHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    std::swap(hook, g_startTakenHook);
+    return hook;
+}
+
 uint32_t CaptureThreadProc(CScopeDoc* pDoc) {
     if (!pDoc)
         return 0;
@@ -11,6 +34,7 @@ uint32_t CaptureThreadProc(CScopeDoc* pDoc) {
         if (platform::WaitForSingleObject(doc.m_hStartEvent, platform::kInfinite) !=
             platform::kWaitObject0)
             break;
+        RunStartTakenHook();
         if (platform::WaitForSingleObject(doc.m_hStopEvent, 0) == platform::kWaitObject0)
             break;
         if (RunSweep(doc) == SweepEnd::kStopped)
@@ -42,9 +66,23 @@ void StopCaptureThread(CScopeDoc& doc) {
 }
 
 PortClaim ClaimPortFromCapture(CScopeDoc& doc) {
+    // A thread that is gone cannot take a request between a look at the idle
+    // event and the first port access, whatever it was doing when asked.
+    const bool captureRan = doc.m_pCaptureThread != nullptr;
+    StopCaptureThread(doc);
+    // Dropped even where no thread ran, so that none started later takes it.
     platform::ResetEvent(doc.m_hStartEvent);
-    const uint32_t result = platform::WaitForSingleObject(doc.m_hIdleEvent, platform::kInfinite);
+    // Every sweep sets the idle event as it ends, cut short or not; with no
+    // thread left to set it later, a look tells all there is to know.
+    const uint32_t result = platform::WaitForSingleObject(doc.m_hIdleEvent, 0);
     if (result != platform::kWaitObject0)
-        return PortClaim(result, {});
-    return PortClaim(result, std::unique_lock(PortSequenceMutex()));
+        return PortClaim(doc, captureRan, result, {});
+    return PortClaim(doc, captureRan, result, std::unique_lock(PortSequenceMutex()));
+}
+
+PortClaim::~PortClaim() {
+    if (m_lock.owns_lock())
+        m_lock.unlock();
+    if (m_bRestartCapture)
+        StartCaptureThread(m_doc);
 }

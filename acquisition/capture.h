@@ -5,6 +5,7 @@
 #include "platform/event.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 class CScopeDoc;
@@ -20,27 +21,47 @@ void StartCaptureThread(CScopeDoc& doc);
 // The stop protocol: stop event, then a start request to wake the thread, then
 // waits until it has left (it sets the exited event as it goes) and joins it.
 // Does nothing when no thread runs. Returns promptly even in the middle of a
-// long sweep. Not to be called while this thread holds a PortClaim.
+// long sweep, which is then cut short and neither published nor reported. A
+// request still pending is dropped. Not to be called while this thread holds
+// a PortClaim.
 void StopCaptureThread(CScopeDoc& doc);
 
-// The port, taken from the capture thread for a tool that drives it itself.
+// The port, taken from the capture thread for whoever drives it itself (the
+// hardware tools, a change of the signal source). While the claim lives no
+// capture thread runs and sweeps are kept off the port; when it ends, a
+// capture thread that ran before starts again, waiting for a request.
 class PortClaim {
   public:
-    // The idle wait's result: kWaitObject0 when the port is the caller's.
+    PortClaim(const PortClaim&) = delete;
+    PortClaim& operator=(const PortClaim&) = delete;
+    ~PortClaim();
+
+    // The idle check's result: kWaitObject0 when the port is the caller's.
     uint32_t WaitResult() const { return m_nWaitResult; }
     bool Granted() const { return m_nWaitResult == platform::kWaitObject0; }
 
   private:
     friend PortClaim ClaimPortFromCapture(CScopeDoc& doc);
-    PortClaim(uint32_t waitResult, std::unique_lock<std::mutex> lock)
-        : m_nWaitResult(waitResult), m_lock(std::move(lock)) {}
+    PortClaim(CScopeDoc& doc, bool restartCapture, uint32_t waitResult,
+              std::unique_lock<std::mutex> lock)
+        : m_doc(doc), m_bRestartCapture(restartCapture), m_nWaitResult(waitResult),
+          m_lock(std::move(lock)) {}
+
+    CScopeDoc& m_doc;
+    bool m_bRestartCapture;
     uint32_t m_nWaitResult;
     std::unique_lock<std::mutex> m_lock;
 };
 
-// For a tool, after it has stopped the run timer: drops a sweep request that
-// is still pending, waits without a time limit until the capture thread is
-// idle, and keeps sweeps off the port for as long as the claim lives (a
-// request that slipped in just before waits until then). Whoever holds a
-// claim must not wait for the idle event again until it is released.
+// For a tool or a source change, after the run timer has stopped: stops the
+// capture thread (a sweep under way is cut short within one stop check, and
+// a pending request is dropped), so that no sweep can start between a look
+// at the idle event and the use of the port; then checks the idle event and
+// keeps sweeps off the port for as long as the claim lives.
 PortClaim ClaimPortFromCapture(CScopeDoc& doc);
+
+// Runs on the capture thread each time it has taken a start request, before
+// it looks for a stop and begins the sweep: lets a test hold the thread at
+// exactly that point. Returns the hook it replaces; an empty one does nothing.
+using StartTakenHook = std::function<void()>;
+StartTakenHook SetStartTakenHook(StartTakenHook hook);

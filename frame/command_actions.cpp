@@ -1,6 +1,5 @@
 #include "frame/command_actions.h"
 
-#include "frame/sweep_done_event.h"
 #include "frame/toolbar_icons.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
@@ -70,7 +69,6 @@ CommandActions::CommandActions(QMainWindow* window) : QObject(window), m_window(
 }
 
 bool CommandActions::eventFilter(QObject* watched, QEvent* event) {
-    SeeSweepDoneEvents();
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == m_window &&

@@ -3,6 +3,7 @@
 #include "acquisition/scope_doc.h"
 #include "acquisition/settings.h"
 #include "platform/message_box.h"
+#include "resources/ids.h"
 
 #include <algorithm>
 #include <bit>
@@ -111,11 +112,11 @@ void ReportSaveFailure(const std::filesystem::path& file, const std::string& rea
 
 uint8_t* OptionByte(int commandId) {
     switch (commandId) {
-    case 32788:
+    case ids::ID_OPTION_SAVE_ON_EXIT:
         return &g_bSaveConfigOnExit;
-    case 32789:
+    case ids::ID_OPTION_START_DEMO:
         return &g_bStartWithDemo;
-    case 32790:
+    case ids::ID_OPTION_MEASURE_SPEED:
         return &g_bMeasureSpeedAtStart;
     default:
         return nullptr;

@@ -65,10 +65,11 @@ bool LoadConfiguration(CScopeDoc& doc, const std::filesystem::path& file = kConf
 // answer is false.
 bool SaveConfiguration(const CScopeDoc& doc, const std::filesystem::path& file = kConfigFileName);
 
-// Option commands 32788 "Save config when exit", 32789 "Start with demo
-// signal", 32790 "Measure speed at start". A toggle turns 0 into 1 and any
-// other value into 0, and leaves the clean flag alone; an unknown id does
-// nothing and is never checked.
+// Option commands ids::ID_OPTION_SAVE_ON_EXIT "Save config when exit",
+// ID_OPTION_START_DEMO "Start with demo signal", ID_OPTION_MEASURE_SPEED
+// "Measure speed at start". A toggle turns 0 into 1 and any other value into
+// 0, and leaves the clean flag alone; an unknown id does nothing and is never
+// checked.
 bool IsOptionCommand(int commandId);
 void OnToggleOption(int commandId);
 bool IsOptionChecked(int commandId);

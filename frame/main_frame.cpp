@@ -6,7 +6,6 @@
 #include "frame/command_actions.h"
 #include "frame/config_file.h"
 #include "frame/control_bar.h"
-#include "frame/sweep_done_event.h"
 #include "frame/toolbar_icons.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
@@ -38,6 +37,15 @@ CMainFrame::CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent)
     setWindowIcon(ApplicationIcon());
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
+    connect(this, &CMainFrame::SweepDonePosted, this, &CMainFrame::OnSweepDone,
+            Qt::QueuedConnection);
+    connect(
+        this, &CMainFrame::PortFailurePosted, this,
+        [this](const QString& what) {
+            if (!m_bShutDown)
+                OnPortFailure(what.toStdString());
+        },
+        Qt::QueuedConnection);
     CreateBars();
 
     using namespace ids;
@@ -133,8 +141,8 @@ void CMainFrame::UpdateCommandUI() {
         Action(ID_SLOPE_RISING)->setChecked(software && rising);
         Action(ID_SLOPE_FALLING)->setChecked(software && !rising);
     }
-    Action(ID_RUN)->setEnabled(m_nRunState != 1);
-    Action(ID_HOLD)->setEnabled(m_nRunState != 0);
+    Action(ID_RUN)->setEnabled(m_nRunState != RunState::kRunning);
+    Action(ID_HOLD)->setEnabled(m_nRunState != RunState::kHeld);
     Action(ID_VIEW_TOOLBAR)->setChecked(!ToolBar()->isHidden());
     for (int id : {ID_OPTION_SAVE_ON_EXIT, ID_OPTION_START_DEMO, ID_OPTION_MEASURE_SPEED})
         Action(id)->setChecked(IsOptionChecked(id));
@@ -209,15 +217,6 @@ void CMainFrame::showEvent(QShowEvent* event) {
 }
 
 bool CMainFrame::event(QEvent* event) {
-    SeeSweepDoneEvents();
-    if (event->type() == kSweepDoneEvent) {
-        OnSweepDone();
-        return true;
-    }
-    if (event->type() == PortFailureEvent::EventType()) {
-        OnPortFailure(static_cast<PortFailureEvent*>(event)->What());
-        return true;
-    }
     const bool handled = QMainWindow::event(event);
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
         event->type() == QEvent::WindowActivate)
@@ -226,11 +225,14 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::PostSweepDone() {
-    QCoreApplication::postEvent(this, NewSweepDoneEvent());
+    // A queued signal: the event that crosses to the user-interface thread is
+    // made by Qt, not by us, and carries nothing; the sweep itself crosses
+    // under the sample buffer's lock.
+    emit SweepDonePosted();
 }
 
 void CMainFrame::PostPortFailure(const std::string& what) {
-    QCoreApplication::postEvent(this, NewPortFailureEvent(what));
+    emit PortFailurePosted(QString::fromStdString(what));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -244,20 +246,14 @@ void CMainFrame::ShutDown() {
         return;
     m_bShutDown = true;
     m_timer.stop();
-    if (!m_pDoc)
+    // Before the start-up there is nothing to save and no thread to stop.
+    if (!m_pActiveDoc || !m_bStartupDone)
         return;
     // The field would commit on losing the focus, but only after this save.
     CommitPendingSampleBuffer();
     if (!g_bConfigClean && g_bSaveConfigOnExit)
-        SaveConfiguration(*m_pDoc);
+        SaveConfiguration(*m_pActiveDoc);
     // The buffer goes with the document: the thread must have left before.
-    StopCaptureThread(*m_pDoc);
-    m_pDoc->m_hNotifyWnd = nullptr;
-    QCoreApplication::removePostedEvents(this, kSweepDoneEvent);
-    QCoreApplication::removePostedEvents(this, PortFailureEvent::EventType());
-}
-
-void CMainFrame::RedrawViews() {
-    if (m_pDoc)
-        m_pDoc->UpdateAllViews(nullptr, 0);
+    StopCaptureThread(*m_pActiveDoc);
+    m_pActiveDoc->m_hNotifyWnd = nullptr;
 }

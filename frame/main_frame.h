@@ -6,6 +6,7 @@
 // on close saves changed settings and stops the capture thread.
 
 #include "acquisition/sweep_notify.h"
+#include "frame/run_state.h"
 
 #include <QMainWindow>
 #include <QMargins>
@@ -52,7 +53,7 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     CControlBar* ControlBar() const { return m_controlBar; }
     QLabel* SourceLabel() const { return m_sourceLabel; }
     const LiveSource& Source() const { return m_source; }
-    int RunState() const { return m_nRunState; }
+    RunState GetRunState() const { return m_nRunState; }
     const QTimer& Timer() const { return m_timer; }
     bool StartupDone() const { return m_bStartupDone; }
 
@@ -92,9 +93,10 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void OnPortTest();
     void OnAdcTest();
 
-    // Called on the capture thread: queues the sweep-done event.
+    // Called on the capture thread: queues the sweep-done notification, which
+    // Qt hands to OnSweepDone on the user-interface thread.
     void PostSweepDone() override;
-    // Called on the capture thread: queues the port-failure event.
+    // Called on the capture thread: queues the port-failure notification.
     void PostPortFailure(const std::string& what) override;
     // A sweep ended on a failed port access: the scope holds and says what
     // happened, once until the next Run or One record.
@@ -111,6 +113,13 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     // port cannot be used; that is shown in a box and the old source stays.
     using SourceChange = std::function<bool(LiveSource& source, std::string& why)>;
     bool ChangeSignalSource(const SourceChange& change);
+
+  signals:
+    // Emitted by PostSweepDone; connected queued to OnSweepDone. Qt makes the
+    // event it posts itself, so nothing of ours crosses the threads in it.
+    void SweepDonePosted();
+    // Emitted by PostPortFailure; connected queued to OnPortFailure.
+    void PortFailurePosted(const QString& what);
 
   protected:
     bool event(QEvent* event) override;
@@ -130,7 +139,6 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void StartupDemo();
     void StartupCaptureAndTimer();
     void ShowLiveSource();
-    void RedrawViews();
     void CommitSampleBuffer(bool redraw);
     bool RefusesSampleBufferKey(const QKeyEvent& key) const;
     // Sizes again once the window manager has told the decorations it added.
@@ -143,9 +151,7 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     CControlBar* m_controlBar = nullptr;
     CommandActions* m_actions = nullptr;
     QLabel* m_sourceLabel = nullptr;
-    int m_nRunState = 999;
-    unsigned m_nTimerId = 1;
-    CScopeDoc* m_pDoc = nullptr;
+    RunState m_nRunState = RunState::kStart;
 
     CScopeDoc* m_pActiveDoc;
     QTimer m_timer;

@@ -20,14 +20,14 @@ void CMainFrame::OnRun() {
         return;
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
-    m_nRunState = 1;
+    m_nRunState = RunState::kRunning;
     m_portFailure.clear(); // a port failure is said again if it comes again
     StartTimer(40);
 }
 
 void CMainFrame::OnHold() {
     m_timer.stop();
-    m_nRunState = 0;
+    m_nRunState = RunState::kHeld;
 }
 
 void CMainFrame::OnOneRecord() {
@@ -36,7 +36,7 @@ void CMainFrame::OnOneRecord() {
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_timer.stop();
-    m_nRunState = 0;
+    m_nRunState = RunState::kHeld;
     m_portFailure.clear();
     platform::SetEvent(m_pActiveDoc->m_hStartEvent);
 }
@@ -78,6 +78,10 @@ void CMainFrame::OnTimer() {
 }
 
 void CMainFrame::OnSweepDone() {
+    // A notification still queued when the frame shut down finds the thread
+    // gone and the document perhaps going: nothing to show any more.
+    if (m_bShutDown)
+        return;
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
     UpdateCommandUI();

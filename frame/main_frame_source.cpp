@@ -10,27 +10,30 @@
 bool CMainFrame::ChangeSignalSource(const SourceChange& change) {
     if (!m_pActiveDoc || !change)
         return false;
-    const bool wasRunning = m_nRunState == 1;
+    const bool wasRunning = m_nRunState == RunState::kRunning;
     OnHold();
-    // The capture thread leaves the port before it changes hands, and a new one
-    // starts afterwards: direct I/O is granted to the threads started after it.
-    StopCaptureThread(*m_pActiveDoc);
-    LiveSource source;
+    bool changed = false;
     std::string why;
-    const bool changed = change(source, why);
-    if (changed) {
-        m_source = std::move(source);
-        ShowLiveSource();
-        StartupPortCheck();
-        SetBidirectionalMode();
-        // Each source has its own access cost, and the time axis rests on it.
-        MeasureSamplingSpeed(m_pActiveDoc);
-        ShowSamplePeriod();
-        m_pActiveDoc->UpdateAllViews(nullptr, 0);
-    } else {
-        platform::ShowMessageBox(this, why, platform::kAppName, platform::kMbIconExclamation);
+    {
+        // The capture thread leaves the port before it changes hands (a sweep
+        // under way is cut short), and a new one starts as the claim ends:
+        // direct I/O is granted to the threads started after it.
+        const PortClaim claim = ClaimPortFromCapture(*m_pActiveDoc);
+        LiveSource source;
+        changed = change(source, why);
+        if (changed) {
+            m_source = std::move(source);
+            ShowLiveSource();
+            StartupPortCheck();
+            SetBidirectionalMode();
+            // Each source has its own access cost, and the time axis rests on it.
+            MeasureSamplingSpeed(m_pActiveDoc);
+            ShowSamplePeriod();
+            m_pActiveDoc->UpdateAllViews(nullptr, 0);
+        }
     }
-    StartCaptureThread(*m_pActiveDoc);
+    if (!changed)
+        platform::ShowMessageBox(this, why, platform::kAppName, platform::kMbIconExclamation);
     if (wasRunning)
         OnRun();
     UpdateCommandUI();

@@ -31,18 +31,17 @@ constexpr const char* kNotBidirectionalText =
 } // namespace
 
 void CMainFrame::RunStartup() {
-    m_pDoc = GetActiveDocument();
-    if (!m_pDoc)
+    if (!m_pActiveDoc)
         return;
     StartupPortAccess();
     StartupPortCheck();
     SetBidirectionalMode();
-    LoadConfiguration(*m_pDoc);
-    g_strSampleBuffer = FormatSampleCount(m_pDoc->m_nSampleCount);
+    LoadConfiguration(*m_pActiveDoc);
+    g_strSampleBuffer = FormatSampleCount(m_pActiveDoc->m_nSampleCount);
     if (g_bMeasureSpeedAtStart)
-        MeasureSamplingSpeed(m_pDoc);
+        MeasureSamplingSpeed(m_pActiveDoc);
     StartupFields();
-    m_pDoc->m_bScrollSizeDirty = 1;
+    m_pActiveDoc->m_bScrollSizeDirty = 1;
     StartupSliders();
     StartupDemo();
     StartupCaptureAndTimer();
@@ -83,9 +82,9 @@ void CMainFrame::StartupPortCheck() {
 }
 
 void CMainFrame::StartupFields() {
-    g_nSampleCountEntry = static_cast<int32_t>(m_pDoc->m_nSampleCount.load());
-    m_controlBar->SetText(ids::IDC_SAMPLING_RATE,
-                          QString::fromStdString(FormatSamplingPeriod(m_pDoc->m_fSamplePeriod)));
+    g_nSampleCountEntry = static_cast<int32_t>(m_pActiveDoc->m_nSampleCount.load());
+    m_controlBar->SetText(ids::IDC_SAMPLING_RATE, QString::fromStdString(FormatSamplingPeriod(
+                                                      m_pActiveDoc->m_fSamplePeriod)));
     m_controlBar->SetText(ids::IDC_SAMPLE_BUFFER,
                           QString::fromStdString(FormatSampleCount(g_nSampleCountEntry)));
 }
@@ -115,23 +114,23 @@ void CMainFrame::StartupSliders() {
 
 void CMainFrame::StartupDemo() {
     if (!g_bStartWithDemo)
-        m_pDoc->m_nDemoMode = 0;
-    if (m_pDoc->m_nDemoMode == 0)
+        m_pActiveDoc->m_nDemoMode = 0;
+    if (m_pActiveDoc->m_nDemoMode == 0)
         return;
-    m_pDoc->m_bShowTrace = 1;
+    m_pActiveDoc->m_bShowTrace = 1;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     const auto k = static_cast<DemoWaveform>(std::rand() % 4);
-    auto samples = m_pDoc->m_Samples.Lock();
+    auto samples = m_pActiveDoc->m_Samples.Lock();
     const auto count = static_cast<uint32_t>(
-        std::min<std::size_t>(m_pDoc->m_nSampleCount, SampleBuffer::kCapacity));
+        std::min<std::size_t>(m_pActiveDoc->m_nSampleCount, SampleBuffer::kCapacity));
     FillDemoWaveform(samples.data(), count, k);
 }
 
 void CMainFrame::StartupCaptureAndTimer() {
-    StartCaptureThread(*m_pDoc);
-    m_pDoc->m_hNotifyWnd = this;
-    if (m_pDoc->m_nDemoMode != 0) {
-        m_pDoc->m_nDemoMode = std::rand() % 8 + 1;
+    StartCaptureThread(*m_pActiveDoc);
+    m_pActiveDoc->m_hNotifyWnd = this;
+    if (m_pActiveDoc->m_nDemoMode != 0) {
+        m_pActiveDoc->m_nDemoMode = std::rand() % 8 + 1;
         StartTimer(20);
     }
 }

@@ -1,5 +1,6 @@
 // The Tools menu's two hardware tests. Both take the port from the capture
-// thread before their dialog drives it, and leave the scope on hold.
+// thread before their dialog drives it (a sweep under way is cut short, so
+// the dialog opens at once), and leave the scope on hold.
 
 #include "acquisition/capture.h"
 #include "acquisition/scope_doc.h"

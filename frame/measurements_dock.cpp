@@ -1,7 +1,6 @@
 #include "frame/measurements_dock.h"
 
 #include "acquisition/scope_doc.h"
-#include "frame/sweep_done_event.h"
 #include "frame/sweep_outputs.h"
 
 #include <QCloseEvent>
@@ -86,7 +85,6 @@ void CMeasurementsDock::closeEvent(QCloseEvent* event) {
 }
 
 bool CMeasurementsDock::eventFilter(QObject* watched, QEvent* event) {
-    SeeSweepDoneEvents();
     if (event->type() == QEvent::WindowActivate)
         OnUpdate(nullptr, 0);
     return QDockWidget::eventFilter(watched, event);

@@ -57,13 +57,13 @@ scpi::Refusal FrameInstrument::Reset() {
 }
 
 scpi::Refusal FrameInstrument::Run() {
-    if (m_frame.RunState() == 1)
+    if (m_frame.GetRunState() == RunState::kRunning)
         return Busy(); // running already: Run is greyed because there is nothing to do
     return Command(ids::ID_RUN);
 }
 
 scpi::Refusal FrameInstrument::Stop() {
-    if (m_frame.RunState() == 0)
+    if (m_frame.GetRunState() == RunState::kHeld)
         return Busy();
     return Command(ids::ID_HOLD);
 }

@@ -1,6 +1,7 @@
 #include "acquisition/sweep.h"
 #include "acquisition/sweep_settings.h"
 #include "capture_fixture.h"
+#include "support/start_taken_latch.h"
 
 #include <atomic>
 #include <string>
@@ -199,7 +200,8 @@ TEST_F(CaptureTest, SeveralRequestsDuringASweepGiveExactlyOneMoreSweep) {
     EXPECT_FALSE(pendingAfterSecond);
 }
 
-// A port that answers at once and counts, for sweeps far too long to log.
+// A port that answers at once and counts, for sweeps far too long to log;
+// at one chosen access it runs a step of the test's own.
 class CountingPort final : public platform::PortBackend {
   public:
     uint8_t In(uint16_t address) override {
@@ -209,12 +211,12 @@ class CountingPort final : public platform::PortBackend {
     void Out(uint16_t, uint8_t) override { Count(); }
     uint64_t m_nAccesses = 0;
     uint64_t m_nStopAt = 0;
-    platform::EventHandle m_hStop;
+    std::function<void()> m_atStop;
 
   private:
     void Count() {
         if (++m_nAccesses == m_nStopAt)
-            platform::SetEvent(m_hStop);
+            m_atStop();
     }
 };
 
@@ -230,7 +232,7 @@ class LongSweepStop : public CaptureTest, public testing::WithParamInterface<Lon
 // must end it within a few thousand accesses wherever it comes.
 TEST_P(LongSweepStop, LeavesWithinAFewThousandAccesses) {
     CountingPort port;
-    port.m_hStop = m_doc.m_hStopEvent;
+    port.m_atStop = [this] { platform::SetEvent(m_doc.m_hStopEvent); };
     port.m_nStopAt = 100'000;
     SetPortBackend(&port);
     m_doc.m_nSampleCount = 1'000'000;
@@ -252,13 +254,61 @@ TEST_P(LongSweepStop, LeavesWithinAFewThousandAccesses) {
     SetPortBackend(&m_port);
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, LongSweepStop,
-                         testing::Values(LongSweepCase{"HardwareSearch", 2, 1},
-                                         LongSweepCase{"SoftwareSearch", 1, 0},
-                                         LongSweepCase{"Capture", 0, 1}),
-                         [](const testing::TestParamInfo<LongSweepCase>& param) {
-                             return std::string(param.param.name);
-                         });
+const auto kLongSweepPhases =
+    testing::Values(LongSweepCase{"HardwareSearch", 2, 1}, LongSweepCase{"SoftwareSearch", 1, 0},
+                    LongSweepCase{"Capture", 0, 1});
+
+std::string LongSweepName(const testing::TestParamInfo<LongSweepCase>& param) {
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, LongSweepStop, kLongSweepPhases, LongSweepName);
+
+// A tool or a source change that takes the port in the middle of such a
+// sweep: the window waits for one stop check, not for the sweep. The real
+// thread is held at the claim's stop request, and the accesses it makes after
+// that are counted: at most one chunk and one conversion, some 8 ms on a real
+// bus, where waiting for the sweep to end would count tens of millions.
+class LongSweepClaim : public LongSweepStop {};
+
+TEST_P(LongSweepClaim, ReturnsWithinOneStopCheck) {
+    CountingPort port;
+    platform::EventHandle reached = platform::CreateEventObject(true, false);
+    bool stopArrived = false;
+    uint64_t accessesAtStop = 0;
+    port.m_nStopAt = 100'000;
+    port.m_atStop = [&] {
+        platform::SetEvent(reached);
+        // The wait takes the auto-reset stop event: put it back for the sweep's own poll.
+        stopArrived =
+            platform::WaitForSingleObject(m_doc.m_hStopEvent, 20'000) == platform::kWaitObject0;
+        if (stopArrived)
+            platform::SetEvent(m_doc.m_hStopEvent);
+        accessesAtStop = port.m_nAccesses;
+    };
+    SetPortBackend(&port);
+    m_doc.m_nSampleCount = 1'000'000;
+    m_doc.m_nTriggerMode = GetParam().mode;
+    m_doc.m_nTriggerSlope = GetParam().slope;
+    g_nWaitCycles = 50;
+    StartCaptureThread(m_doc);
+    platform::SetEvent(m_doc.m_hStartEvent);
+    platform::WaitForSingleObject(reached, platform::kInfinite);
+
+    {
+        const PortClaim claim = ClaimPortFromCapture(m_doc);
+        EXPECT_TRUE(claim.Granted());
+        EXPECT_TRUE(stopArrived);
+        EXPECT_LE(port.m_nAccesses - accessesAtStop, kAccessesPerStopCheck + 52);
+        EXPECT_EQ(m_counter.Count(), 0); // the cut sweep is neither published nor reported
+        EXPECT_EQ(m_doc.m_Samples.Lock().generation(), 0u);
+        EXPECT_TRUE(IsSet(m_doc.m_hIdleEvent));
+    }
+    StopCaptureThread(m_doc);
+    SetPortBackend(&m_port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, LongSweepClaim, kLongSweepPhases, LongSweepName);
 
 // The real thread, as the program runs it.
 
@@ -324,13 +374,56 @@ TEST_F(CaptureTest, ClaimKeepsSweepsOffThePortUntilReleased) {
     {
         PortClaim claim = ClaimPortFromCapture(m_doc);
         ASSERT_TRUE(claim.Granted());
+        EXPECT_EQ(m_doc.m_pCaptureThread, nullptr) << "no thread is left to take a request";
         platform::SetEvent(m_doc.m_hStartEvent); // a request that slipped in
-        while (IsSet(m_doc.m_hIdleEvent))        // the thread has taken it...
+        // A thread started by anyone else meanwhile takes it, but keeps off the port.
+        StartCaptureThread(m_doc);
+        while (IsSet(m_doc.m_hIdleEvent))
             std::this_thread::yield();
-        EXPECT_TRUE(m_port.Log().empty()); // ...but keeps off the port
+        EXPECT_TRUE(m_port.Log().empty());
         EXPECT_TRUE(m_priorities.Calls().empty());
     }
     m_counter.WaitFor(1);
     EXPECT_EQ(Reads(kDataPort), 5u);
+    EXPECT_NE(m_doc.m_pCaptureThread, nullptr);
     StopCaptureThread(m_doc);
+}
+
+TEST_F(CaptureTest, ClaimWithoutACaptureThreadStartsNone) {
+    {
+        const PortClaim claim = ClaimPortFromCapture(m_doc);
+        EXPECT_TRUE(claim.Granted());
+    }
+    EXPECT_EQ(m_doc.m_pCaptureThread, nullptr);
+}
+
+TEST_F(CaptureTest, ClaimWhenTheIdleEventIsNotSetIsRefused) {
+    platform::ResetEvent(m_doc.m_hIdleEvent);
+    const PortClaim claim = ClaimPortFromCapture(m_doc);
+    EXPECT_FALSE(claim.Granted());
+    EXPECT_EQ(claim.WaitResult(), platform::kWaitTimeout);
+}
+
+// The claim comes exactly between the thread's taking a request and the
+// beginning of its sweep: the thread leaves without touching the port, and
+// the capture that starts again after the claim has no request left.
+TEST_F(CaptureTest, ClaimBetweenTakenRequestAndSweepLeavesNoSweepBehind) {
+    FreeRunning(5, 1);
+    StartTakenLatch latch(m_doc);
+    StartCaptureThread(m_doc);
+    platform::SetEvent(m_doc.m_hStartEvent);
+    latch.WaitUntilHeld();
+    {
+        const PortClaim claim = ClaimPortFromCapture(m_doc);
+        EXPECT_TRUE(claim.Granted());
+        EXPECT_TRUE(latch.StopArrived());
+        EXPECT_TRUE(IsSet(m_doc.m_hIdleEvent));
+        EXPECT_TRUE(m_port.Log().empty());
+    }
+    EXPECT_NE(m_doc.m_pCaptureThread, nullptr) << "capture goes on after the claim";
+    EXPECT_FALSE(IsSet(m_doc.m_hStartEvent));
+    StopCaptureThread(m_doc);
+    EXPECT_TRUE(m_port.Log().empty());
+    EXPECT_TRUE(m_priorities.Calls().empty());
+    EXPECT_EQ(m_counter.Count(), 0);
 }

@@ -3,6 +3,7 @@
 #include "acquisition/scope_doc.h"
 #include "acquisition/settings.h"
 #include "platform/message_box.h"
+#include "resources/ids.h"
 
 #include <gtest/gtest.h>
 
@@ -385,10 +386,11 @@ TEST_P(OptionToggleTest, FlipsBetweenZeroAndOneAndLeavesTheCleanFlag) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, OptionToggleTest,
-                         ::testing::Values(OptionCase{32788, &g_bSaveConfigOnExit},
-                                           OptionCase{32789, &g_bStartWithDemo},
-                                           OptionCase{32790, &g_bMeasureSpeedAtStart}));
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OptionToggleTest,
+    ::testing::Values(OptionCase{ids::ID_OPTION_SAVE_ON_EXIT, &g_bSaveConfigOnExit},
+                      OptionCase{ids::ID_OPTION_START_DEMO, &g_bStartWithDemo},
+                      OptionCase{ids::ID_OPTION_MEASURE_SPEED, &g_bMeasureSpeedAtStart}));
 
 TEST_F(ConfigFileTest, OtherCommandIdsAreNoOptions) {
     const Bytes before = AsBytes(EncodeConfiguration(CollectConfiguration(m_doc)));

@@ -45,7 +45,7 @@ TEST_F(SaveOnExitTest, OffStillLetsSaveConfigurationWrite) {
 struct StartDemoCase {
     uint8_t option;
     bool demo;
-    int runState;
+    RunState runState;
     int timerInterval;
 };
 
@@ -68,7 +68,7 @@ TEST_P(StartWithDemoTest, ShowsTheDemoOrGoesLiveAtOnce) {
     Start();
     EXPECT_EQ(g_bStartWithDemo, c.option);
     EXPECT_EQ(m_doc->m_nDemoMode != 0, c.demo);
-    EXPECT_EQ(m_frame->RunState(), c.runState);
+    EXPECT_EQ(m_frame->GetRunState(), c.runState);
     ASSERT_TRUE(m_frame->Timer().isActive());
     EXPECT_EQ(m_frame->Timer().interval(), c.timerInterval);
     EXPECT_EQ(m_frame->Action(ID_RUN)->isEnabled(), c.demo) << "Run was given once";
@@ -80,7 +80,7 @@ TEST_P(StartWithDemoTest, ShowsTheDemoOrGoesLiveAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Option, StartWithDemoTest,
-                         ::testing::Values(StartDemoCase{1, true, 999, 20},
-                                           StartDemoCase{0, false, 1, 40}));
+                         ::testing::Values(StartDemoCase{1, true, RunState::kStart, 20},
+                                           StartDemoCase{0, false, RunState::kRunning, 40}));
 
 } // namespace

@@ -31,7 +31,7 @@ class RunControlTest : public FrameFixture {
 struct RunStep {
     const char* name;
     std::function<void(CMainFrame&)> command;
-    int runState;
+    RunState runState;
     bool runEnabled;
     bool holdEnabled;
     int timerInterval; // 0: stopped
@@ -42,7 +42,7 @@ class RunStateTest : public RunControlTest, public ::testing::WithParamInterface
 TEST_P(RunStateTest, EnablesRunAndHoldPerState) {
     const RunStep& c = GetParam();
     c.command(*m_frame);
-    EXPECT_EQ(m_frame->RunState(), c.runState);
+    EXPECT_EQ(m_frame->GetRunState(), c.runState);
     EXPECT_EQ(Enabled(ID_RUN), c.runEnabled);
     EXPECT_EQ(Enabled(ID_HOLD), c.holdEnabled);
     EXPECT_EQ(m_frame->Timer().isActive(), c.timerInterval != 0);
@@ -53,23 +53,25 @@ TEST_P(RunStateTest, EnablesRunAndHoldPerState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, RunStateTest,
-    ::testing::Values(
-        RunStep{"StartUp", [](CMainFrame&) {}, 999, true, true, 20},
-        RunStep{"Run", [](CMainFrame& f) { f.OnCommand(ID_RUN); }, 1, false, true, 40},
-        RunStep{"Hold", [](CMainFrame& f) { f.OnCommand(ID_HOLD); }, 0, true, false, 0},
-        RunStep{"RunThenHold",
-                [](CMainFrame& f) {
-                    f.OnCommand(ID_RUN);
-                    f.OnCommand(ID_HOLD);
-                },
-                0, true, false, 0},
-        RunStep{"OneRecord", [](CMainFrame& f) { f.OnCommand(ID_ONE_RECORD); }, 0, true, false, 0},
-        RunStep{"HoldThenRun",
-                [](CMainFrame& f) {
-                    f.OnCommand(ID_HOLD);
-                    f.OnCommand(ID_RUN);
-                },
-                1, false, true, 40}),
+    ::testing::Values(RunStep{"StartUp", [](CMainFrame&) {}, RunState::kStart, true, true, 20},
+                      RunStep{"Run", [](CMainFrame& f) { f.OnCommand(ID_RUN); }, RunState::kRunning,
+                              false, true, 40},
+                      RunStep{"Hold", [](CMainFrame& f) { f.OnCommand(ID_HOLD); }, RunState::kHeld,
+                              true, false, 0},
+                      RunStep{"RunThenHold",
+                              [](CMainFrame& f) {
+                                  f.OnCommand(ID_RUN);
+                                  f.OnCommand(ID_HOLD);
+                              },
+                              RunState::kHeld, true, false, 0},
+                      RunStep{"OneRecord", [](CMainFrame& f) { f.OnCommand(ID_ONE_RECORD); },
+                              RunState::kHeld, true, false, 0},
+                      RunStep{"HoldThenRun",
+                              [](CMainFrame& f) {
+                                  f.OnCommand(ID_HOLD);
+                                  f.OnCommand(ID_RUN);
+                              },
+                              RunState::kRunning, false, true, 40}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(RunControlTest, RunAndOneRecordEndTheDemoForGood) {

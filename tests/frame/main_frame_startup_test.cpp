@@ -88,7 +88,7 @@ TEST_F(StartupTest, ShowsTheDemoAndPicksAnAnimation) {
     EXPECT_EQ(m_doc->m_bShowTrace, 1);
     EXPECT_GE(m_doc->m_nDemoMode, 1);
     EXPECT_LE(m_doc->m_nDemoMode, 8);
-    EXPECT_EQ(m_frame->RunState(), 999);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kStart);
     EXPECT_TRUE(m_frame->Action(ids::ID_RUN)->isEnabled());
     EXPECT_TRUE(m_frame->Action(ids::ID_HOLD)->isEnabled());
 }

@@ -2,6 +2,7 @@
 // for the capture thread, the dialog, and what an accepted converter test
 // changes, in that order.
 
+#include "acquisition/capture.h"
 #include "acquisition/speed.h"
 #include "acquisition/sweep.h"
 #include "frame/tool_dialogs.h"
@@ -10,6 +11,7 @@
 #include "platform/mm_timer.h"
 #include "platform/simulated_converter.h"
 #include "resources/ids.h"
+#include "support/start_taken_latch.h"
 
 #include <QAction>
 #include <future>
@@ -25,10 +27,11 @@ bool IsSet(platform::EventHandle& event) {
 
 // What the frame looked like while a dialog was open.
 struct DuringDialog {
-    int runState = -1;
+    RunState runState = RunState::kStart;
     bool timerActive = false;
     bool idle = false;
     bool portLockHeld = false;
+    std::size_t portAccesses = 0; // on the recording port, since the test began
     uint16_t waitCyclesGiven = 0;
     float correctionGiven = 0.0f;
 };
@@ -57,12 +60,14 @@ class FakeToolDialogs final : public HardwareToolDialogs {
 
     std::optional<int16_t> m_answer;
     std::vector<DuringDialog> m_seen;
+    const platform::RecordingPort* m_port = nullptr; // counted during the dialog when set
 
   private:
     void Record() {
         CScopeDoc& doc = *m_frame.GetActiveDocument();
-        m_seen.push_back({m_frame.RunState(), m_frame.Timer().isActive(), IsSet(doc.m_hIdleEvent),
-                          PortLockHeldElsewhere()});
+        m_seen.push_back({m_frame.GetRunState(), m_frame.Timer().isActive(),
+                          IsSet(doc.m_hIdleEvent), PortLockHeldElsewhere(),
+                          m_port ? m_port->Log().size() : 0});
     }
     CMainFrame& m_frame;
 };
@@ -115,7 +120,7 @@ TEST_F(ToolCommandsTest, PortTestInDemoModeOpensAtOnceWithTheDemoMovingBehindIt)
 
     ASSERT_EQ(m_dialogs->m_seen.size(), 1u);
     EXPECT_TRUE(m_dialogs->m_seen[0].timerActive);
-    EXPECT_EQ(m_dialogs->m_seen[0].runState, 999);
+    EXPECT_EQ(m_dialogs->m_seen[0].runState, RunState::kStart);
     EXPECT_TRUE(m_frame->Timer().isActive());
     EXPECT_EQ(m_frame->Timer().interval(), 20);
 }
@@ -132,14 +137,38 @@ TEST_P(LiveToolTest, HoldsAndWaitsForTheCaptureThreadBeforeTheDialog) {
 
     ASSERT_EQ(m_dialogs->m_seen.size(), 1u);
     const DuringDialog& seen = m_dialogs->m_seen[0];
-    EXPECT_EQ(seen.runState, 0);
+    EXPECT_EQ(seen.runState, RunState::kHeld);
     EXPECT_FALSE(seen.timerActive);
     EXPECT_TRUE(seen.idle);
     EXPECT_TRUE(seen.portLockHeld);
-    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
     EXPECT_FALSE(m_frame->Timer().isActive());
     EXPECT_TRUE(m_frame->Action(ID_RUN)->isEnabled());
     EXPECT_FALSE(PortLockHeldElsewhere()) << "the port is given back after the dialog";
+}
+
+// The claim comes exactly between the capture thread's taking a request and
+// the beginning of its sweep: the dialog finds the thread idle with the port
+// untouched, and no sweep is left to run after it.
+TEST_P(LiveToolTest, ClaimBetweenTakenRequestAndSweepLeavesNoSweepBehind) {
+    StartTakenLatch latch(*m_doc);
+    m_port.ClearLog();
+    m_dialogs->m_port = &m_port;
+    m_frame->OnCommand(ID_RUN);
+    m_frame->OnTimer();
+    latch.WaitUntilHeld();
+
+    m_frame->OnCommand(GetParam());
+
+    ASSERT_EQ(m_dialogs->m_seen.size(), 1u);
+    const DuringDialog& seen = m_dialogs->m_seen[0];
+    EXPECT_TRUE(seen.idle);
+    EXPECT_TRUE(seen.portLockHeld);
+    EXPECT_EQ(seen.portAccesses, 0u);
+    EXPECT_TRUE(latch.StopArrived()) << "the claim asked the thread to stop";
+    EXPECT_FALSE(IsSet(m_doc->m_hStartEvent)) << "no request is left for a sweep after the dialog";
+    StopCaptureThread(*m_doc);
+    EXPECT_TRUE(m_port.Log().empty()) << "no sweep ran, during the dialog or after it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, LiveToolTest, ::testing::Values(ID_PORT_TEST, ID_ADC_TEST));
@@ -149,7 +178,7 @@ TEST_F(ToolCommandsTest, ConverterTestHoldsEvenInDemoMode) {
     m_frame->OnCommand(ID_ADC_TEST);
     ASSERT_EQ(m_dialogs->m_seen.size(), 1u);
     EXPECT_FALSE(m_dialogs->m_seen[0].timerActive);
-    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
     EXPECT_FALSE(m_frame->Timer().isActive()) << "the demo display no longer moves";
 }
 
@@ -223,7 +252,7 @@ TEST_F(ToolCommandsTest, AcceptedConverterTestAdoptsTheCountAndMeasuresAgain) {
     EXPECT_EQ(m_doc->m_fSamplePeriod, 5.0f); // W + 2 bus cycles of 1 us
     EXPECT_EQ(Text(IDC_SAMPLING_RATE), QStringLiteral("5.00"));
     EXPECT_EQ(Text(IDC_TIMEBASE_READOUT), QStringLiteral("2.50 \u00B5s/pixel"));
-    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(PortFailureTest, AFailedSweepHoldsTheScopeAndIsNotShown) {
                   "\n\nThe scope holds. Check the port (cable, card, driver), then press Run, or "
                   "choose another source with Tools > Signal source...");
     EXPECT_EQ(m_boxes[0].type, platform::kMbIconExclamation);
-    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
     EXPECT_FALSE(m_frame->Timer().isActive());
     EXPECT_EQ(m_doc->m_Samples.Lock().generation(), shown);
     EXPECT_EQ(m_frame->PortFailure(), kWhat); // a run without a window reports it
@@ -79,14 +79,14 @@ TEST_F(PortFailureTest, SaysItOnceUntilTheNextRun) {
     m_frame->PostPortFailure(kWhat); // a request that was pending fails too
     QCoreApplication::sendPostedEvents(m_frame.get());
     EXPECT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
 
     m_frame->OnRun();
     EXPECT_EQ(m_frame->PortFailure(), "");
     m_frame->PostPortFailure(kWhat);
     QCoreApplication::sendPostedEvents(m_frame.get());
     EXPECT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
 #include "resources/ids.h"
+#include "support/start_taken_latch.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -108,7 +109,8 @@ class ChangeSourceTest : public FrameFixture {
     // What the change sees while the port changes hands.
     void NoteTheHold() {
         m_captureStoppedDuringChange = m_doc->m_pCaptureThread == nullptr;
-        m_heldDuringChange = m_frame->RunState() == 0 && !m_frame->Timer().isActive();
+        m_heldDuringChange =
+            m_frame->GetRunState() == RunState::kHeld && !m_frame->Timer().isActive();
     }
 
     platform::RecordingPort m_newPort;
@@ -136,9 +138,35 @@ TEST_F(ChangeSourceTest, HoldsCaptureWhileThePortChangesHandsThenMeasuresTheNewS
     EXPECT_TRUE(m_port.Log().empty()); // the old port is no longer touched
     // Capture and the run go on as before.
     EXPECT_NE(m_doc->m_pCaptureThread, nullptr);
-    EXPECT_EQ(m_frame->RunState(), 1);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kRunning);
     EXPECT_TRUE(m_frame->Timer().isActive());
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// The change comes exactly between the capture thread's taking a request and
+// the beginning of its sweep: neither port sees a sweep, during the change or
+// after it.
+TEST_F(ChangeSourceTest, ChangeBetweenTakenRequestAndSweepLeavesNoSweepBehind) {
+    g_nWaitCycles = 0;
+    StartTakenLatch latch(*m_doc);
+    m_frame->OnTimer();
+    latch.WaitUntilHeld();
+    bool idleDuringChange = false;
+    m_frame->ChangeSignalSource([&](LiveSource& source, std::string&) {
+        idleDuringChange =
+            platform::WaitForSingleObject(m_doc->m_hIdleEvent, 0) == platform::kWaitObject0;
+        SetPortBackend(&m_newPort);
+        source = LiveSource{true, "/dev/parport0", ""};
+        return true;
+    });
+    EXPECT_TRUE(latch.StopArrived());
+    EXPECT_TRUE(idleDuringChange);
+    EXPECT_NE(platform::WaitForSingleObject(m_doc->m_hStartEvent, 0), platform::kWaitObject0)
+        << "no request is left for a sweep after the change";
+    StopCaptureThread(*m_doc);
+    EXPECT_TRUE(m_port.Log().empty());
+    EXPECT_EQ(m_newPort.Count(platform::PortRead(kDataPort, 0xFF)), 700000u)
+        << "the measurement's conversions and no more";
 }
 
 TEST_F(ChangeSourceTest, APortThatCannotBeUsedIsNamedAndTheLiveOneStays) {
@@ -157,7 +185,7 @@ TEST_F(ChangeSourceTest, APortThatCannotBeUsedIsNamedAndTheLiveOneStays) {
     EXPECT_EQ(GetPortBackend(), &m_port);
     EXPECT_EQ(Text(ids::IDC_SAMPLING_RATE), QStringLiteral("stale")); // nothing measured
     EXPECT_NE(m_doc->m_pCaptureThread, nullptr);
-    EXPECT_EQ(m_frame->RunState(), 1);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kRunning);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST_F(FrameInstrumentTest, ResetPressesDefaultAndHolds) {
     m_frame->SetSliderPos(IDC_CORRECTION_SLIDER, 250);
     FrameInstrument scope = Instrument();
     EXPECT_EQ(scope.Reset(), "");
-    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
     EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, 1.0f);
     EXPECT_FLOAT_EQ(m_doc->m_fTimeBase, 1.0f);
     EXPECT_FLOAT_EQ(m_doc->m_fYCorrection.load(), 1.0f);
@@ -132,7 +132,7 @@ TEST_F(ScpiServerTest, SingleRecordIsOnViewWhenOpcAnswers) {
     EXPECT_TRUE(
         Ask(*client, ":TRIG:MODE OFF;:ACQ:POIN 500;:SING;*OPC?;:WAV:PRE?").startsWith("1;500,"));
     EXPECT_GT(m_doc->m_Samples.Lock().generation(), before);
-    EXPECT_EQ(m_frame->RunState(), 0);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
     EXPECT_EQ(m_doc->m_nDemoMode, 0);
 }
 
