@@ -54,8 +54,11 @@ class RealTimeBusClock final : public BusClock {
     // for an even picture, long enough to sleep rather than spin.
     static constexpr int64_t kMaxLeadNs = 500'000;
     // How far behind real time the accesses may fall and still catch up: more
-    // than a sleep's late wake-up, less than the idle gap between two sweeps.
-    static constexpr int64_t kMaxLagNs = 2'000'000;
+    // than a sleep's late wake-up on a busy virtual machine (several
+    // milliseconds are common there; a lower bound turned each of them into a
+    // jump that the speed measurement counted as conversion time, and the
+    // calibrator then read 5 % low), and short beside the 2 s measurement.
+    static constexpr int64_t kMaxLagNs = 10'000'000;
 
   private:
     TimeSource m_time;
