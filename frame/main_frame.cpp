@@ -240,8 +240,8 @@ void CMainFrame::ShutDown() {
         return;
     // The field would commit on losing the focus, but only after this save.
     CommitPendingSampleBuffer();
-    if (!g_bConfigClean && g_bSaveConfigOnExit)
-        SaveConfiguration(*m_pDoc);
+    if (m_configUse.bWriteAtExit && IsConfigurationDueAtExit())
+        SaveConfiguration(*m_pDoc, m_configUse.file);
     // The buffer goes with the document: the thread must have left before.
     StopCaptureThread(*m_pDoc);
     m_pDoc->m_hNotifyWnd = nullptr;

@@ -83,5 +83,5 @@ void CMainFrame::OnSweepDone() {
 
 void CMainFrame::OnSaveConfiguration() {
     if (m_pActiveDoc)
-        SaveConfiguration(*m_pActiveDoc);
+        SaveConfiguration(*m_pActiveDoc, m_configUse.file);
 }

@@ -37,7 +37,11 @@ void CMainFrame::RunStartup() {
     StartupPortAccess();
     StartupPortCheck();
     SetBidirectionalMode();
-    LoadConfiguration(*m_pDoc);
+    if (!LoadConfiguration(*m_pDoc, m_configUse.file) && m_configUse.bDefaultSlidersWithoutFile) {
+        g_nTimeBasePos = kTimeBaseDefault;
+        g_nYBasePos = kYBaseDefault;
+        g_nCorrectionPos = kCorrectionDefault;
+    }
     g_strSampleBuffer = FormatSampleCount(m_pDoc->m_nSampleCount);
     if (g_bMeasureSpeedAtStart)
         MeasureSamplingSpeed(m_pDoc);
