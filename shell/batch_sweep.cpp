@@ -1,6 +1,6 @@
 // The one-shot steps of a run without a window: one sweep with the saved
-// settings, then the sweep's CSV file, the view's picture and the
-// measurements.
+// settings (or, for a print alone, the start-up's first), then the sweep's
+// CSV file, the view's picture and the measurements.
 
 #include "acquisition/scope_doc.h"
 #include "frame/main_frame.h"
@@ -78,6 +78,15 @@ BatchOutcome FromExport(const analysis::ExportResult& result) {
     return {kExitFailure, QString::fromStdString(result.error)};
 }
 
+BatchOutcome NoSweepInTime(const CScopeDoc* doc, const CommandLineOptions& options) {
+    return {kExitTimedOut,
+            QStringLiteral("no sweep within %1 s: the trigger did not come, or the sweep takes "
+                           "longer (%2, %3 samples); --timeout allows more time.")
+                .arg(options.timeoutSeconds)
+                .arg(TriggerName(doc->m_nTriggerMode))
+                .arg(doc->m_nSampleCount.load())};
+}
+
 } // namespace
 
 BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options) {
@@ -89,12 +98,20 @@ BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options) {
     frame->OnCommand(ids::ID_ONE_RECORD);
     if (waiter.Wait(options.timeoutSeconds))
         return {};
-    return {kExitTimedOut,
-            QStringLiteral("no sweep within %1 s: the trigger did not come, or the sweep takes "
-                           "longer (%2, %3 samples); --timeout allows more time.")
-                .arg(options.timeoutSeconds)
-                .arg(TriggerName(doc->m_nTriggerMode))
-                .arg(doc->m_nSampleCount.load())};
+    return NoSweepInTime(doc, options);
+}
+
+BatchOutcome BatchFirstSweep(CScopeApp& app, const CommandLineOptions& options) {
+    CScopeDoc* doc = app.Document();
+    if (!doc)
+        return NoWindow();
+    // Watching before looking: a sweep published in between still ends the wait.
+    SweepWaiter waiter(*doc);
+    // The buffer's lock is let go before the wait: the paints need it.
+    const bool swept = doc->m_Samples.Lock().generation() > 0;
+    if (doc->m_nDemoMode != 0 || swept || waiter.Wait(options.timeoutSeconds))
+        return {};
+    return NoSweepInTime(doc, options);
 }
 
 BatchOutcome BatchExportCsv(CScopeApp& app, const CommandLineOptions& options) {

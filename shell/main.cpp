@@ -71,13 +71,28 @@ int main(int argc, char** argv) {
         return kExitFailure;
     }
 
+    // A display that does not answer leaves Qt's offscreen platform in place
+    // of aborting; its notes about the failed connection stay quiet.
+    const bool fallBack = FallBackToOffscreenWhenDisplayDoesNotAnswer();
+    if (fallBack && !batch)
+        g_qtDefaultHandler = qInstallMessageHandler(BatchMessageHandler);
     QApplication application(argc, argv);
+    if (fallBack && !batch) {
+        qInstallMessageHandler(g_qtDefaultHandler);
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            Print(stderr, DisplayDoesNotAnswerMessage());
+            return kExitFailure;
+        }
+    }
     QApplication::setApplicationVersion(QStringLiteral(ZT_VERSION));
     if (!batch)
         InstallQtMessageBoxHandler();
     InstallSpeedNotice();
     CScopeApp theApp;
     theApp.SetCommandLine(options);
+    // Watched from before the start-up: a signal during it ends the run too.
+    if (batch)
+        EndBatchOnTerminationSignals(theApp);
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))
         return batch ? kExitFailure : theApp.ExitStatus();
     if (batch)

@@ -4,9 +4,9 @@
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
-#include "frame/sweep_commands.h"
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
+#include "frame/sweep_commands.h"
 #include "platform/message_box.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
@@ -82,6 +82,16 @@ LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& syste
     return source;
 }
 
+ConfigurationUse ConfigurationUseFor(const CommandLineOptions& options) {
+    ConfigurationUse use;
+    if (!options.configFile.isEmpty())
+        use.file = std::filesystem::path(options.configFile.toStdU16String());
+    const bool batch = options.IsBatchRun();
+    use.bWriteAtExit = !batch;
+    use.bDefaultSlidersWithoutFile = batch;
+    return use;
+}
+
 CSingleDocTemplate::CSingleDocTemplate() = default;
 
 CSingleDocTemplate::~CSingleDocTemplate() {
@@ -89,11 +99,13 @@ CSingleDocTemplate::~CSingleDocTemplate() {
     m_pDoc.reset();
 }
 
-bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess) {
+bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
+                                          const ConfigurationUse& configuration) {
     if (!m_pDoc) {
         m_pDoc = std::make_unique<CScopeDoc>();
         m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get());
         m_pFrame->SetPortAccessStep(portAccess);
+        m_pFrame->SetConfigurationUse(configuration);
         m_pView = new CScopeView(m_pDoc.get());
         m_pFrame->SetView(m_pView);
         ConnectViewToFrame(*m_pView, *m_pFrame);
@@ -145,7 +157,8 @@ bool CScopeApp::InitInstance(const QStringList& arguments) {
     // With no argument the shell command is "new document"; a file name opens
     // the one document, which reads nothing from any file.
     Q_UNUSED(arguments);
-    if (!m_template->OpenDocumentFile([source] { return source; }))
+    if (!m_template->OpenDocumentFile([source] { return source; },
+                                      ConfigurationUseFor(m_commandLine)))
         return false;
     BindCommands();
     MainFrame()->show();

@@ -29,7 +29,8 @@ class CSingleDocTemplate {
     ~CSingleDocTemplate();
 
     // Creates document, frame (with its bars) and view; false when any fails.
-    bool OpenDocumentFile(const PortAccessStep& portAccess);
+    bool OpenDocumentFile(const PortAccessStep& portAccess,
+                          const ConfigurationUse& configuration = {});
     CScopeDoc* Document() const { return m_pDoc.get(); }
     CMainFrame* Frame() const { return m_pFrame.get(); }
     CScopeView* View() const { return m_pView; }
@@ -105,6 +106,10 @@ class CScopeApp {
     std::unique_ptr<CSingleDocTemplate> m_template;
     std::unique_ptr<QPrinter> m_printer;
 };
+
+// The configuration file of the command line (--config, else zephtora.cfg in
+// the working folder); a run without a window only reads it.
+ConfigurationUse ConfigurationUseFor(const CommandLineOptions& options);
 
 // The system's port access: on Windows NT the driver first, then the source
 // the command line names, or the one kept in the profile, or the automatic
