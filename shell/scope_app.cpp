@@ -12,6 +12,8 @@
 #include "resources/main_frame_resources.h"
 #include "shell/about_dlg.h"
 #include "shell/port_driver.h"
+#include "storage/atomic_file.h"
+#include "storage/export_file.h"
 #include "tools/tool_dialogs.h"
 
 #include <QCoreApplication>
@@ -229,9 +231,11 @@ void CScopeApp::OnFileSave() {
     const QString name = m_promptSaveName();
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.close();
+    // An empty file, through the same writer as every other file.
+    std::string reason;
+    if (!storage::WriteFileAtomically(std::filesystem::path(name.toStdU16String()), {}, &reason))
+        platform::AfxMessageBox(storage::CouldNotWrite(name.toStdString(), reason),
+                                platform::kMbIconExclamation);
 }
 
 QPrinter& CScopeApp::Printer() {
