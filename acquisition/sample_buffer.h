@@ -27,6 +27,8 @@ class SampleBuffer {
         // sweeps have been published so far (0: none yet, the demo data).
         uint32_t count() const { return m_nCount; }
         uint64_t generation() const { return m_nGeneration; }
+        // Microseconds per sample the published sweep was taken with.
+        float samplePeriod() const { return m_fSamplePeriod; }
 
       private:
         friend class SampleBuffer;
@@ -34,19 +36,20 @@ class SampleBuffer {
         // between the two would hand out the buffer being captured into.
         Guard(std::mutex& mutex, const SampleBuffer& buffer)
             : m_lock(mutex), m_data(buffer.m_front.get()), m_nCount(buffer.m_nCount),
-              m_nGeneration(buffer.m_nGeneration) {}
+              m_nGeneration(buffer.m_nGeneration), m_fSamplePeriod(buffer.m_fSamplePeriod) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
         uint32_t m_nCount;
         uint64_t m_nGeneration;
+        float m_fSamplePeriod;
     };
     Guard Lock();
 
     // Capture thread only: the buffer the next sweep is written into.
     uint8_t* CaptureBuffer() { return m_back.get(); }
-    // Capture thread only: the finished sweep of count samples becomes the
-    // published one.
-    void Publish(uint32_t count);
+    // Capture thread only: the finished sweep of count samples, taken at
+    // samplePeriod microseconds per sample, becomes the published one.
+    void Publish(uint32_t count, float samplePeriod);
 
   private:
     std::mutex m_mutex;
@@ -54,4 +57,5 @@ class SampleBuffer {
     std::unique_ptr<uint8_t[]> m_back;
     uint32_t m_nCount = 0;
     uint64_t m_nGeneration = 0;
+    float m_fSamplePeriod = 0.0f;
 };

@@ -35,7 +35,7 @@ public:
     int32_t m_nCursor3 = 0;                       // zero reference
     int32_t m_bShowTrace = 0;
     float m_fTimeBase = 1.0f;                     // view pixels per sample
-    float m_fSamplePeriod = 1.0f;                 // microseconds per sample, until measured or loaded
+    std::atomic<float> m_fSamplePeriod{1.0f};     // microseconds per sample, until measured or loaded
     std::atomic<float> m_fYCorrection{1.0f};      // view pixels per converter code
     float m_fInputCorrection = 1.0f;              // full scale is 5 V times this
     std::atomic<uint32_t> m_nSampleCount{6000};   // samples per sweep, 0..1,000,000

@@ -71,7 +71,7 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     if (completed) {
         // An empty sweep stores nothing: the last one stays on view.
         if (settings.nSampleCount > 0)
-            doc.m_Samples.Publish(settings.nSampleCount);
+            doc.m_Samples.Publish(settings.nSampleCount, settings.fSamplePeriod);
         if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())
             target->PostSweepDone();
     }

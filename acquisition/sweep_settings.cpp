@@ -14,5 +14,6 @@ SweepSettings CopySweepSettings(const CScopeDoc& doc) {
     // The buffer's capacity is the limit no sweep may pass, whatever the count says.
     settings.nSampleCount = std::min<uint32_t>(doc.m_nSampleCount, SampleBuffer::kCapacity);
     settings.nWaitCycles = g_nWaitCycles;
+    settings.fSamplePeriod = doc.m_fSamplePeriod;
     return settings;
 }

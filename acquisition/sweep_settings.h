@@ -13,6 +13,7 @@ struct SweepSettings {
     float fYCorrection = 1.0f; // view pixels per code
     uint32_t nSampleCount = 0; // N, never beyond the buffer's capacity
     uint16_t nWaitCycles = 1;  // W
+    float fSamplePeriod = 1.0f; // microseconds per sample, published with the sweep
 };
 
 SweepSettings CopySweepSettings(const CScopeDoc& doc);

@@ -3,10 +3,7 @@
 #include "analysis/measurements.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <random>
-#include <system_error>
 #include <vector>
 
 namespace analysis {
@@ -34,34 +31,13 @@ std::array<std::string, 256> VoltageTexts(double inputCorrection) {
     return texts;
 }
 
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
-
-std::string Failure(const std::filesystem::path& target, const std::string& reason) {
-    return "Could not write \"" + target.string() + "\": " + reason + ".";
-}
-
-// A fresh name beside the target, so two exports never share a temporary file.
-std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
-    static std::mt19937_64 generator{std::random_device{}()};
-    char suffix[24];
-    const auto written = std::to_chars(suffix, suffix + sizeof suffix, generator(), 36);
-    std::string name = ".";
-    name.append(target.filename().string());
-    name.append(".");
-    name.append(suffix, written.ptr);
-    name.append(".part");
-    return target.parent_path() / name;
-}
-
 } // namespace
 
-bool WriteSweepCsv(std::FILE* file, const CsvSweep& sweep) {
+bool WriteSweepCsv(const CsvSink& sink, const CsvSweep& sweep) {
     std::vector<char> chunk(kChunk);
     std::size_t used = 0;
     const auto flush = [&] {
-        const bool ok = std::fwrite(chunk.data(), 1, used, file) == used;
+        const bool ok = used == 0 || sink(std::string_view(chunk.data(), used));
         used = 0;
         return ok;
     };
@@ -88,31 +64,7 @@ bool WriteSweepCsv(std::FILE* file, const CsvSweep& sweep) {
         used = static_cast<std::size_t>(end - chunk.data());
         append(volts[sweep.codes[i]]);
     }
-    return flush() && std::fflush(file) == 0;
-}
-
-ExportResult ExportSweepCsv(const std::filesystem::path& target, const CsvSweep& sweep) {
-    const std::filesystem::path temporary = TemporaryBeside(target);
-    // "x": never reuse a file that happens to exist under the temporary name.
-    std::FILE* file = std::fopen(temporary.string().c_str(), "wbx");
-    if (!file)
-        return {false, Failure(target, ErrnoText(errno))};
-    errno = 0;
-    bool ok = WriteSweepCsv(file, sweep);
-    int error = errno;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temporary, target, ec);
-        if (!ec)
-            return {true, {}};
-    }
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return {false, Failure(target, ec ? ec.message() : ErrnoText(error != 0 ? error : EIO))};
+    return flush();
 }
 
 } // namespace analysis

@@ -6,8 +6,7 @@
 // nine significant digits and voltages with six.
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,18 +24,16 @@ struct CsvSweep {
     std::string_view comment;
 };
 
-// Writes the whole CSV text to an open file; false when a write failed
-// (errno tells why).
-bool WriteSweepCsv(std::FILE* file, const CsvSweep& sweep);
+// Takes the text piece by piece (up to 64 KiB at a time); false stops it.
+using CsvSink = std::function<bool(std::string_view)>;
 
+// Hands the whole CSV text to sink; false when the sink refused a piece.
+bool WriteSweepCsv(const CsvSink& sink, const CsvSweep& sweep);
+
+// What a file export answers (storage/ writes the files).
 struct ExportResult {
     bool ok = false;
     std::string error; // names the file and the reason when !ok
 };
-
-// Writes to a temporary file beside `target` and renames it over the target
-// once complete, so a failed write (disk full, no permission) leaves neither
-// a part-written file nor a damaged old one.
-ExportResult ExportSweepCsv(const std::filesystem::path& target, const CsvSweep& sweep);
 
 } // namespace analysis

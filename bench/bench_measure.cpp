@@ -4,7 +4,7 @@
 // thread after every sweep), the CSV file in at most 0.5 s.
 
 #include "analysis/measurements.h"
-#include "analysis/sweep_csv.h"
+#include "storage/export_file.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -44,7 +44,7 @@ void BM_ExportCsv(benchmark::State& state) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / "zt_bench_measure.csv";
     for (auto _ : state) {
-        const auto result = analysis::ExportSweepCsv(file, {codes, kSamplePeriodUs, 1.0, {}});
+        const auto result = storage::ExportSweepCsv(file, {codes, kSamplePeriodUs, 1.0, {}});
         if (!result.ok)
             state.SkipWithError(result.error.c_str());
     }

@@ -1,7 +1,19 @@
 #pragma once
 // What a print job carries from its preparation to its pages.
 
+#include "display/geometry.h"
+
 class QPrinter;
+
+// How a print maps the view's picture onto the page: MM_ISOTROPIC with these
+// extents. Six printer units per view pixel whenever the picture fits the
+// printable area; a larger picture is scaled down uniformly until it fits,
+// so nothing of it is lost on paper.
+struct PrintMapping {
+    CSize windowExt;
+    CSize viewportExt;
+};
+PrintMapping FitPrintMapping(CSize picture, CSize printable);
 
 struct CPrintInfo {
     // The job's printer with the choices of its dialog or set-up; null when

@@ -6,6 +6,7 @@
 #include "display/printer_dc.h"
 #include "display/scope_view.h"
 
+#include <QAction>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -14,6 +15,19 @@ namespace {
 
 // One logical unit becomes this many printer units in x and in y.
 constexpr int kPrintScale = 6;
+
+// The page is always landscape: the preview's portrait and landscape buttons
+// would show a choice that does nothing.
+void HideOrientationChoice(QPrintPreviewDialog& preview) {
+    for (QAction* action : preview.findChildren<QAction*>()) {
+        const QString name = action->objectName();
+        const QString text = action->text();
+        if (name == QLatin1String("portraitAction") || name == QLatin1String("landscapeAction") ||
+            text == QPrintPreviewDialog::tr("Portrait") ||
+            text == QPrintPreviewDialog::tr("Landscape"))
+            action->setVisible(false);
+    }
+}
 
 bool ExecPrintDialog(QPrinter& printer, QWidget* parent) {
     QPrintDialog dialog(&printer, parent);
@@ -60,10 +74,23 @@ void CScopeView::OnPrepareDC(CDC* pDC, CPrintInfo*) {
     pDC->SetViewportOrg(0, 0);
 }
 
+PrintMapping FitPrintMapping(CSize picture, CSize printable) {
+    const bool fits =
+        picture.cx * kPrintScale <= printable.cx && picture.cy * kPrintScale <= printable.cy;
+    if (fits || picture.cx <= 0 || picture.cy <= 0 || printable.cx <= 0 || printable.cy <= 0)
+        return {{1, 1}, {kPrintScale, kPrintScale}};
+    // Isotropic: the smaller of the two ratios applies to both directions.
+    return {picture, printable};
+}
+
 void CScopeView::OnPrint(CDC* pDC, CPrintInfo*) {
+    // Still in device units here: the clip box is the printable area.
+    const CRect page = pDC->GetClipBox();
+    const PrintMapping mapping = FitPrintMapping(CSize{viewport()->width(), viewport()->height()},
+                                                 CSize{page.Width(), page.Height()});
     pDC->SetMapMode(MM_ISOTROPIC);
-    pDC->SetWindowExt(1, 1);
-    pDC->SetViewportExt(kPrintScale, kPrintScale);
+    pDC->SetWindowExt(mapping.windowExt.cx, mapping.windowExt.cy);
+    pDC->SetViewportExt(mapping.viewportExt.cx, mapping.viewportExt.cy);
     OnDraw(pDC);
 }
 
@@ -113,6 +140,7 @@ void CScopeView::PrintPreviewPage(QPrinter* printer) {
 
 void CScopeView::OnFilePrintPreview(QPrinter& printer) {
     QPrintPreviewDialog preview(&printer, window());
+    HideOrientationChoice(preview);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* previewPrinter) { PrintPreviewPage(previewPrinter); });
     preview.exec();

@@ -4,15 +4,14 @@
 #include "acquisition/settings.h"
 #include "platform/message_box.h"
 #include "resources/ids.h"
+#include "storage/atomic_file.h"
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <type_traits>
 
 namespace {
@@ -71,36 +70,6 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string ReasonOf(int error) {
-    return error != 0 ? std::generic_category().message(error) : std::string("unknown error");
-}
-
-// Writes the whole record to a new file; on failure removes what it created
-// and returns the reason.
-bool WriteWholeFile(const std::filesystem::path& path, const ConfigBytes& bytes,
-                    std::string& reason) {
-    errno = 0;
-    std::FILE* raw = std::fopen(path.string().c_str(), "wb");
-    if (!raw) {
-        reason = ReasonOf(errno);
-        return false;
-    }
-    File file(raw);
-    errno = 0;
-    const bool written =
-        std::fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size() && std::fflush(raw) == 0;
-    const int writeError = errno;
-    errno = 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed) {
-        reason = ReasonOf(written ? errno : writeError);
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return false;
-    }
-    return true;
-}
 
 void ReportSaveFailure(const std::filesystem::path& file, const std::string& reason) {
     std::error_code ignored;
@@ -213,28 +182,30 @@ bool LoadConfiguration(CScopeDoc& doc, const std::filesystem::path& file) {
     BringIntoRange(record, previous);
     ApplyConfiguration(record, doc);
     g_bConfigClean = 1;
+    g_bSaveConfigOnExitStored = g_bSaveConfigOnExit;
     return true;
 }
 
 bool SaveConfiguration(const CScopeDoc& doc, const std::filesystem::path& file) {
-    // Same directory as the target, so the rename never crosses file systems.
-    std::filesystem::path temporary = file;
-    temporary += ".tmp";
+    const ConfigBytes bytes = EncodeConfiguration(CollectConfiguration(doc));
     std::string reason;
-    if (!WriteWholeFile(temporary, EncodeConfiguration(CollectConfiguration(doc)), reason)) {
+    if (!storage::WriteFileAtomically(
+            file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            &reason)) {
         ReportSaveFailure(file, reason);
         return false;
     }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, file, renameError);
-    if (renameError) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        ReportSaveFailure(file, renameError.message());
-        return false;
-    }
     g_bConfigClean = 1;
+    g_bSaveConfigOnExitStored = g_bSaveConfigOnExit;
     return true;
+}
+
+bool IsConfigurationDueAtExit() {
+    // Switched off in this run: the file must learn it once more, or the
+    // next start would find the option on again.
+    if (!g_bSaveConfigOnExit)
+        return g_bSaveConfigOnExitStored != 0;
+    return !g_bConfigClean;
 }
 
 bool IsOptionCommand(int commandId) {

@@ -59,11 +59,15 @@ void BringIntoRange(ConfigRecord& record, const ConfigRecord& previous);
 // Reads the file into the settings and marks them clean. A missing or
 // unreadable file changes nothing and answers false.
 bool LoadConfiguration(CScopeDoc& doc, const std::filesystem::path& file = kConfigFileName);
-// Writes a temporary file beside the target and renames it over the target,
-// so an old file is never left cut short. On failure the old file stays, the
-// user is told which file and why, the settings stay marked changed, and the
-// answer is false.
+// Writes through the one atomic writer, so an old file is never left cut
+// short and a planted link never redirects the save. On failure the old file
+// stays, the user is told which file and why, the settings stay marked
+// changed, and the answer is false.
 bool SaveConfiguration(const CScopeDoc& doc, const std::filesystem::path& file = kConfigFileName);
+// Whether the exit of a window writes the file: the settings changed and
+// "Save config when exit" is on, or that option was switched off since the
+// file was read or written (so the file learns it).
+bool IsConfigurationDueAtExit();
 
 // Option commands ids::ID_OPTION_SAVE_ON_EXIT "Save config when exit",
 // ID_OPTION_START_DEMO "Start with demo signal", ID_OPTION_MEASURE_SPEED

@@ -251,8 +251,8 @@ void CMainFrame::ShutDown() {
         return;
     // The field would commit on losing the focus, but only after this save.
     CommitPendingSampleBuffer();
-    if (!g_bConfigClean && g_bSaveConfigOnExit)
-        SaveConfiguration(*m_pActiveDoc);
+    if (m_configUse.bWriteAtExit && IsConfigurationDueAtExit())
+        SaveConfiguration(*m_pActiveDoc, m_configUse.file);
     // The buffer goes with the document: the thread must have left before.
     StopCaptureThread(*m_pActiveDoc);
     m_pActiveDoc->m_hNotifyWnd = nullptr;

@@ -6,11 +6,13 @@
 // on close saves changed settings and stops the capture thread.
 
 #include "acquisition/sweep_notify.h"
+#include "frame/config_file.h"
 #include "frame/run_state.h"
 
 #include <QMainWindow>
 #include <QMargins>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +37,16 @@ struct LiveSource {
 // The start-up's port-access step: grants access and installs the backend.
 using PortAccessStep = std::function<LiveSource()>;
 
+// How the frame uses the configuration file. A run without a window reads the
+// file and never writes it (it would race with a window open in the same
+// folder), and without a file starts from the "default" button's slider
+// positions, so its first measurement is in volts that mean something.
+struct ConfigurationUse {
+    std::filesystem::path file = kConfigFileName;
+    bool bWriteAtExit = true;
+    bool bDefaultSlidersWithoutFile = false;
+};
+
 class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     Q_OBJECT
   public:
@@ -44,6 +56,9 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
 
     CScopeDoc* GetActiveDocument() const { return m_pActiveDoc; }
     void SetPortAccessStep(PortAccessStep step) { m_portAccessStep = std::move(step); }
+    // Before the first show.
+    void SetConfigurationUse(ConfigurationUse use) { m_configUse = std::move(use); }
+    const ConfigurationUse& Configuration() const { return m_configUse; }
     void SetView(QWidget* view);
     // A command without a handler is greyed and does nothing.
     void SetCommandHandler(int id, std::function<void()> handler);
@@ -167,4 +182,5 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     // outer size is final (decorations known when it was set).
     QMargins m_frameMarginsUsed;
     bool m_bOuterSizeFinal = false;
+    ConfigurationUse m_configUse;
 };

@@ -89,5 +89,5 @@ void CMainFrame::OnSweepDone() {
 
 void CMainFrame::OnSaveConfiguration() {
     if (m_pActiveDoc)
-        SaveConfiguration(*m_pActiveDoc);
+        SaveConfiguration(*m_pActiveDoc, m_configUse.file);
 }

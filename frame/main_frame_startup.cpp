@@ -36,7 +36,12 @@ void CMainFrame::RunStartup() {
     StartupPortAccess();
     StartupPortCheck();
     SetBidirectionalMode();
-    LoadConfiguration(*m_pActiveDoc);
+    if (!LoadConfiguration(*m_pActiveDoc, m_configUse.file) &&
+        m_configUse.bDefaultSlidersWithoutFile) {
+        g_nTimeBasePos = kTimeBaseDefault;
+        g_nYBasePos = kYBaseDefault;
+        g_nCorrectionPos = kCorrectionDefault;
+    }
     g_strSampleBuffer = FormatSampleCount(m_pActiveDoc->m_nSampleCount);
     if (g_bMeasureSpeedAtStart)
         MeasureSamplingSpeed(m_pActiveDoc);

@@ -3,9 +3,10 @@
 #include "acquisition/scope_doc.h"
 #include "display/painter_dc.h"
 #include "display/scope_view.h"
+#include "storage/export_file.h"
 
+#include <QBuffer>
 #include <QPainter>
-#include <QSaveFile>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,39 +16,44 @@ namespace {
 
 const QString kNoValue = QStringLiteral("\u2014");
 
+// What the outputs describe: the last sweep taken, with its own length and
+// the sample period it was taken with, whatever the "Sample buffer" field or
+// the period say now. Before the first sweep the buffer holds what the view
+// draws at the field's length (the demo signal).
 struct SweepSource {
+    std::size_t count;
     double samplePeriodUs;
-    double inputCorrection;
     bool demo;
 };
 
-SweepSource DescribeSweep(const CScopeDoc& doc) {
-    return {doc.m_fSamplePeriod, doc.m_fInputCorrection, doc.m_nDemoMode != 0};
-}
-
-std::size_t SweepLength(const CScopeDoc& doc) {
-    return std::min<std::size_t>(doc.m_nSampleCount.load(), SampleBuffer::kCapacity);
+SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& samples) {
+    const bool demo = doc.m_nDemoMode != 0;
+    if (samples.generation() > 0)
+        return {std::min<std::size_t>(samples.count(), SampleBuffer::kCapacity),
+                samples.samplePeriod(), demo};
+    return {std::min<std::size_t>(doc.m_nSampleCount.load(), SampleBuffer::kCapacity),
+            doc.m_fSamplePeriod.load(), demo};
 }
 
 } // namespace
 
 analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc) {
-    const SweepSource source = DescribeSweep(doc);
-    const std::size_t count = SweepLength(doc);
     auto samples = doc.m_Samples.Lock();
-    return analysis::MeasureSweep({samples.data(), count}, source.samplePeriodUs,
-                                  source.inputCorrection);
+    const SweepSource source = DescribeSweep(doc, samples);
+    return analysis::MeasureSweep({samples.data(), source.count}, source.samplePeriodUs,
+                                  doc.m_fInputCorrection);
 }
 
 analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesystem::path& file) {
-    const SweepSource source = DescribeSweep(doc);
     std::vector<uint8_t> codes;
+    SweepSource source{};
     {
         auto samples = doc.m_Samples.Lock();
-        codes.assign(samples.data(), samples.data() + SweepLength(doc));
+        source = DescribeSweep(doc, samples);
+        codes.assign(samples.data(), samples.data() + source.count);
     }
-    return analysis::ExportSweepCsv(
-        file, {codes, source.samplePeriodUs, source.inputCorrection,
+    return storage::ExportSweepCsv(
+        file, {codes, source.samplePeriodUs, doc.m_fInputCorrection,
                source.demo ? std::string_view(kDemoCsvComment) : std::string_view()});
 }
 
@@ -67,22 +73,14 @@ QImage RenderViewPicture(CScopeView& view) {
 
 analysis::ExportResult ExportViewPicturePng(CScopeView& view, const QString& file) {
     const QImage picture = RenderViewPicture(view);
-    QSaveFile out(file);
-    const auto failure = [&](const QString& reason) {
-        return analysis::ExportResult{
-            false, QStringLiteral("Could not write \"%1\": %2.").arg(file, reason).toStdString()};
-    };
-    if (!out.open(QIODevice::WriteOnly))
-        return failure(out.errorString());
-    if (!picture.save(&out, "PNG")) {
-        out.cancelWriting();
-        return failure(out.error() != QFileDevice::NoError ? out.errorString()
-                                                           : QStringLiteral("the picture could "
-                                                                            "not be encoded"));
-    }
-    if (!out.commit())
-        return failure(out.errorString());
-    return {true, {}};
+    // Encoded in memory first: the file itself is written by the one writer.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    const std::filesystem::path target(file.toStdU16String());
+    if (!picture.save(&buffer, "PNG"))
+        return {false, storage::CouldNotWrite(target, "the picture could not be encoded")};
+    return storage::ExportBytes(target, std::string_view(png.constData(), png.size()));
 }
 
 QString FormatReadingForDisplay(const analysis::MeasurementRow& row) {

@@ -17,8 +17,8 @@ class CScopeView;
 // The comment above the CSV header while the buffer holds the demo signal.
 inline constexpr const char* kDemoCsvComment = "Demo signal: no sweep captured yet";
 
-// The published sweep (all of its samples, not only the visible part), with
-// the measured sample period and the input correction.
+// The last sweep taken (all of its samples, not only the visible part), with
+// its own length and sample period, and the input correction.
 analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc);
 
 // Copies the sweep, then writes it without holding up the capture thread.
@@ -27,8 +27,8 @@ analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesys
 // The view's picture as the screen shows it: the visible client area at its
 // size in pixels, drawn through the view's own OnDraw.
 QImage RenderViewPicture(CScopeView& view);
-// Writes that picture as PNG through a temporary file; on failure the message
-// names the file and the reason.
+// Writes that picture as PNG through the atomic writer; on failure the
+// message names the file and the reason.
 analysis::ExportResult ExportViewPicturePng(CScopeView& view, const QString& file);
 
 // For the dock: the value with a prefix for its unit ("1.000 kHz", "250.0 µs",

@@ -4,20 +4,15 @@
 #include "display/scope_view.h"
 #include "shell/batch_run.h"
 #include "shell/scope_app.h"
+#include "storage/atomic_file.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
 #include <filesystem>
-#include <system_error>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
+#include <string>
 
 namespace {
 
@@ -32,31 +27,6 @@ void SizeAsOnAFullScreen(CMainFrame& frame) {
     QCoreApplication::processEvents();
     if (QLayout* layout = frame.layout())
         layout->activate();
-}
-
-// A temporary file is private to its owner; the page gets the permissions a
-// file newly written under that name would get (those of the file it
-// replaces).
-QFileDevice::Permissions PermissionsForNewFile(const QFileInfo& target) {
-    if (target.exists())
-        return QFile::permissions(target.absoluteFilePath());
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                           QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                           QFileDevice::ReadOther | QFileDevice::WriteOther;
-#ifndef _WIN32
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (mask & S_IWGRP)
-        permissions &= ~QFileDevice::WriteGroup;
-    if (mask & S_IRGRP)
-        permissions &= ~QFileDevice::ReadGroup;
-    if (mask & S_IWOTH)
-        permissions &= ~QFileDevice::WriteOther;
-    if (mask & S_IROTH)
-        permissions &= ~QFileDevice::ReadOther;
-#endif
-    return permissions;
 }
 
 BatchOutcome Failure(const QString& text) {
@@ -75,31 +45,34 @@ BatchOutcome PrintOnDefaultPrinter(CScopeView& view) {
     return {};
 }
 
-// The page goes into a temporary file beside the requested one, which takes
-// its name only when the page is complete.
-BatchOutcome PrintIntoFile(CScopeView& view, const QString& fileName) {
-    const QFileInfo target(fileName);
-    QTemporaryFile partial(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!partial.open())
-        return Failure(QStringLiteral("--print-to: cannot write \"%1\": %2")
-                           .arg(fileName, partial.errorString()));
-    partial.close();
+// The printer does not report a write that failed on the way (a full disk);
+// a PDF written to its end closes with its end-of-file marker.
+bool EndsAsAPdf(const QString& path) {
+    QFile pdf(path);
+    if (!pdf.open(QIODevice::ReadOnly) || pdf.size() < 16)
+        return false;
+    pdf.seek(pdf.size() - 16);
+    return pdf.read(16).trimmed().endsWith("%%EOF");
+}
 
+// The page goes into the atomic writer's temporary, which takes the
+// requested name only when the page is complete.
+BatchOutcome PrintIntoFile(CScopeView& view, const QString& fileName) {
+    storage::AtomicFile file(std::filesystem::path(fileName.toStdU16String()));
+    const auto failure = [&](const std::string& reason) {
+        return Failure(QStringLiteral("--print-to: cannot write \"%1\": %2")
+                           .arg(fileName, QString::fromStdString(reason)));
+    };
+    if (!file.Open())
+        return failure(file.Error());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(partial.fileName());
-    if (!view.OnFilePrintDirect(printer))
-        return Failure(QStringLiteral("--print-to: cannot write \"%1\"").arg(fileName));
-
-    partial.setPermissions(PermissionsForNewFile(target));
-    std::error_code error;
-    std::filesystem::rename(partial.fileName().toStdString(),
-                            target.absoluteFilePath().toStdString(), error);
-    if (error)
-        return Failure(QStringLiteral("--print-to: cannot write \"%1\": %2")
-                           .arg(fileName, QString::fromLocal8Bit(error.message())));
-    partial.setAutoRemove(false);
+    printer.setOutputFileName(QString::fromStdU16String(file.TemporaryPath().u16string()));
+    if (!view.OnFilePrintDirect(printer) || !EndsAsAPdf(printer.outputFileName()))
+        return failure(file.Error().empty() ? std::string("the page could not be written in full")
+                                            : file.Error());
+    if (!file.Commit())
+        return failure(file.Error());
     return {};
 }
 

@@ -15,8 +15,14 @@ struct BatchOutcome {
 };
 
 // Runs every output asked for; returns the program's exit status: 0 only when
-// every output was written. Failures are reported on standard error.
+// every output was written. Failures are reported on standard error. The CSV,
+// the picture and the measurements always describe a sweep taken for them
+// (as --one-record does), never the demo signal. A termination signal ends
+// the run after the step under way with kExitInterrupted and one line.
 int RunBatch(CScopeApp& app, const CommandLineOptions& options);
+
+// True when an output describes the sweep, so the run takes one first.
+bool BatchNeedsSweep(const CommandLineOptions& options);
 
 // The steps, one per output. Each reports its own failure in its outcome.
 BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options);
@@ -25,3 +31,6 @@ BatchOutcome BatchExportPng(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchMeasure(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchPrint(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchExportSr(CScopeApp& app, const CommandLineOptions& options);
+// A print alone prints the start-up picture: the demo signal, or without the
+// demo the first sweep once it has arrived.
+BatchOutcome BatchFirstSweep(CScopeApp& app, const CommandLineOptions& options);

@@ -1,6 +1,6 @@
 // The one-shot steps of a run without a window: one sweep with the saved
-// settings, then the sweep's CSV file, the view's picture and the
-// measurements.
+// settings (or, for a print alone, the start-up's first), then the sweep's
+// CSV file, the view's picture and the measurements.
 
 #include "acquisition/scope_doc.h"
 #include "frame/main_frame.h"
@@ -82,6 +82,15 @@ BatchOutcome FromExport(const analysis::ExportResult& result) {
     return {kExitFailure, QString::fromStdString(result.error)};
 }
 
+BatchOutcome NoSweepInTime(const CScopeDoc* doc, const CommandLineOptions& options) {
+    return {kExitTimedOut,
+            QStringLiteral("no sweep within %1 s: the trigger did not come, or the sweep takes "
+                           "longer (%2, %3 samples); --timeout allows more time.")
+                .arg(options.timeoutSeconds)
+                .arg(TriggerName(doc->m_nTriggerMode))
+                .arg(doc->m_nSampleCount.load())};
+}
+
 } // namespace
 
 BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options) {
@@ -95,12 +104,21 @@ BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options) {
         return frame->PortFailure().empty()
                    ? BatchOutcome{}
                    : BatchOutcome{kExitFailure, QString::fromStdString(frame->PortFailure())};
-    return {kExitTimedOut,
-            QStringLiteral("no sweep within %1 s: the trigger did not come, or the sweep takes "
-                           "longer (%2, %3 samples); --timeout allows more time.")
-                .arg(options.timeoutSeconds)
-                .arg(TriggerName(doc->m_nTriggerMode))
-                .arg(doc->m_nSampleCount.load())};
+    return NoSweepInTime(doc, options);
+}
+
+BatchOutcome BatchFirstSweep(CScopeApp& app, const CommandLineOptions& options) {
+    CMainFrame* frame = app.MainFrame();
+    CScopeDoc* doc = app.Document();
+    if (!frame || !doc)
+        return NoWindow();
+    // Watching before looking: a sweep published in between still ends the wait.
+    SweepWaiter waiter(*doc, *frame);
+    // The buffer's lock is let go before the wait: the paints need it.
+    const bool swept = doc->m_Samples.Lock().generation() > 0;
+    if (doc->m_nDemoMode != 0 || swept || waiter.Wait(options.timeoutSeconds))
+        return {};
+    return NoSweepInTime(doc, options);
 }
 
 BatchOutcome BatchExportCsv(CScopeApp& app, const CommandLineOptions& options) {

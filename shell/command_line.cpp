@@ -57,12 +57,18 @@ struct Options {
     QCommandLineOption listPorts{QStringLiteral("list-ports"),
                                  QStringLiteral("Lists every port looked at, one a line (name, "
                                                 "kind, and \"usable\" or why not), then exits.")};
+    QCommandLineOption config{QStringLiteral("config"),
+                              QStringLiteral("Reads the settings from <file> instead of "
+                                             "zephtora.cfg in the working folder (the window "
+                                             "also saves them there)."),
+                              QStringLiteral("file")};
 
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
                            exportPng, measure, timeout});
         parser.addOptions({listen, exportSr});
         parser.addOption(listPorts);
+        parser.addOption(config);
     }
 };
 
@@ -135,6 +141,8 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
         if (!NamesAFile(parser, *option))
             return Fail(QStringLiteral("--%1 needs a value.").arg(option->names().constLast()));
     }
+    if (!NamesAFile(parser, o.config))
+        return Fail(QStringLiteral("--config needs a value."));
     if (parser.isSet(o.port) && parser.isSet(o.simulate))
         return Fail(
             QStringLiteral("--port and --simulate choose two different sources; give one."));
@@ -150,6 +158,7 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
     options.exportPng = parser.value(o.exportPng);
     options.bMeasure = parser.isSet(o.measure);
     options.bListPorts = parser.isSet(o.listPorts);
+    options.configFile = parser.value(o.config);
 
     bool ok = false;
     const double seconds = parser.value(o.timeout).toDouble(&ok);
@@ -188,4 +197,24 @@ QString NoDisplayMessage() {
     return QStringLiteral("%1: no display (DISPLAY and WAYLAND_DISPLAY are not set); start it on "
                           "a desktop, or see --help for runs without a window.")
         .arg(QString::fromUtf8(kProgram));
+}
+
+bool FallBackToOffscreenWhenDisplayDoesNotAnswer() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((platform && *platform) || !HasDisplay())
+        return false;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    qputenv("QT_QPA_PLATFORM", wayland && *wayland ? "wayland;xcb;offscreen" : "xcb;offscreen");
+    return true;
+}
+
+QString DisplayDoesNotAnswerMessage() {
+    const QString x11 = qEnvironmentVariable("DISPLAY");
+    const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+    const QString named = !wayland.isEmpty() && x11.isEmpty()
+                              ? QStringLiteral("WAYLAND_DISPLAY=%1").arg(wayland)
+                              : QStringLiteral("DISPLAY=%1").arg(x11);
+    return QStringLiteral("%1: the display (%2) does not answer; start it on a running "
+                          "desktop, or see --help for runs without a window.")
+        .arg(QString::fromUtf8(kProgram), named);
 }

@@ -26,6 +26,8 @@ struct CommandLineOptions {
     QString exportSr;
     // --list-ports: every port candidate with its state, one a line, then exit.
     bool bListPorts = false;
+    // The configuration file (--config); empty: zephtora.cfg in the working folder.
+    QString configFile;
 
     // True when the run produces its outputs and exits instead of opening a
     // window for the user.
@@ -55,9 +57,17 @@ bool HasDisplay();
 void UseOffscreenPlatformWhenNoDisplay();
 // The one line a plain start without a display prints before it exits.
 QString NoDisplayMessage();
+// Where a display is named and no platform chosen: the windowing system's
+// platforms, then Qt's offscreen one, so a display that does not answer ends
+// in offscreen instead of an abort. True when it set that list.
+bool FallBackToOffscreenWhenDisplayDoesNotAnswer();
+// The one line a window start prints when the display named did not answer.
+QString DisplayDoesNotAnswerMessage();
 
 // Exit statuses of the program.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitTimedOut = 3;
+// A run without a window stopped by SIGINT, SIGTERM or SIGHUP.
+inline constexpr int kExitInterrupted = 4;

@@ -99,7 +99,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A display that does not answer leaves Qt's offscreen platform in place
+    // of aborting; its notes about the failed connection stay quiet.
+    const bool fallBack = FallBackToOffscreenWhenDisplayDoesNotAnswer();
+    if (fallBack && !batch)
+        g_qtDefaultHandler = qInstallMessageHandler(BatchMessageHandler);
     QApplication application(argc, argv);
+    if (fallBack && !batch) {
+        qInstallMessageHandler(g_qtDefaultHandler);
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            Print(stderr, DisplayDoesNotAnswerMessage());
+            return kExitFailure;
+        }
+    }
     QApplication::setApplicationVersion(QStringLiteral(ZT_VERSION));
     if (!batch && !server)
         InstallQtMessageBoxHandler();
@@ -108,6 +120,9 @@ int main(int argc, char** argv) {
     theApp.SetCommandLine(options);
     if (kSettleSourceBeforeToolkit)
         theApp.UseSettledSource(settled.source, settled.failure);
+    // Watched from before the start-up: a signal during it ends the run too.
+    if (batch)
+        EndBatchOnTerminationSignals(theApp);
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))
         return batch ? kExitFailure : theApp.ExitStatus();
     if (!options.listen.isEmpty()) {

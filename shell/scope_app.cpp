@@ -5,15 +5,17 @@
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
 #include "frame/session_export.h"
-#include "frame/sweep_commands.h"
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
+#include "frame/sweep_commands.h"
 #include "platform/message_box.h"
 #include "remote/remote_control.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
 #include "shell/about_dlg.h"
 #include "shell/port_driver.h"
+#include "storage/atomic_file.h"
+#include "storage/export_file.h"
 #include "tools/tool_dialogs.h"
 
 #include <QCoreApplication>
@@ -89,6 +91,16 @@ LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& syste
     return source;
 }
 
+ConfigurationUse ConfigurationUseFor(const CommandLineOptions& options) {
+    ConfigurationUse use;
+    if (!options.configFile.isEmpty())
+        use.file = std::filesystem::path(options.configFile.toStdU16String());
+    const bool batch = options.IsBatchRun();
+    use.bWriteAtExit = !batch;
+    use.bDefaultSlidersWithoutFile = batch;
+    return use;
+}
+
 CSingleDocTemplate::CSingleDocTemplate() = default;
 
 CSingleDocTemplate::~CSingleDocTemplate() {
@@ -96,11 +108,13 @@ CSingleDocTemplate::~CSingleDocTemplate() {
     m_pDoc.reset();
 }
 
-bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess) {
+bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
+                                          const ConfigurationUse& configuration) {
     if (!m_pDoc) {
         m_pDoc = std::make_unique<CScopeDoc>();
         m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get());
         m_pFrame->SetPortAccessStep(portAccess);
+        m_pFrame->SetConfigurationUse(configuration);
         m_pView = new CScopeView(m_pDoc.get());
         m_pFrame->SetView(m_pView);
         ConnectViewToFrame(*m_pView, *m_pFrame);
@@ -159,7 +173,8 @@ bool CScopeApp::InitInstance(const QStringList& arguments) {
     // With no argument the shell command is "new document"; a file name opens
     // the one document, which reads nothing from any file.
     Q_UNUSED(arguments);
-    if (!m_template->OpenDocumentFile([source] { return source; }))
+    if (!m_template->OpenDocumentFile([source] { return source; },
+                                      ConfigurationUseFor(m_commandLine)))
         return false;
     BindCommands();
     MainFrame()->show();
@@ -231,9 +246,11 @@ void CScopeApp::OnFileSave() {
     const QString name = m_promptSaveName();
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.close();
+    // An empty file, through the same writer as every other file.
+    std::string reason;
+    if (!storage::WriteFileAtomically(std::filesystem::path(name.toStdU16String()), {}, &reason))
+        platform::AfxMessageBox(storage::CouldNotWrite(name.toStdString(), reason),
+                                platform::kMbIconExclamation);
 }
 
 QPrinter& CScopeApp::Printer() {

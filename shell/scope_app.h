@@ -30,7 +30,8 @@ class CSingleDocTemplate {
     ~CSingleDocTemplate();
 
     // Creates document, frame (with its bars) and view; false when any fails.
-    bool OpenDocumentFile(const PortAccessStep& portAccess);
+    bool OpenDocumentFile(const PortAccessStep& portAccess,
+                          const ConfigurationUse& configuration = {});
     CScopeDoc* Document() const { return m_pDoc.get(); }
     CMainFrame* Frame() const { return m_pFrame.get(); }
     CScopeView* View() const { return m_pView; }
@@ -121,6 +122,9 @@ bool StartCommandLineServer(CScopeApp& app, const QString& listen);
 // The names the profile is kept under (organisation and application), set
 // before the first QSettings is made; InitInstance sets them too.
 void SetProfileNames();
+// The configuration file of the command line (--config, else zephtora.cfg in
+// the working folder); a run without a window only reads it.
+ConfigurationUse ConfigurationUseFor(const CommandLineOptions& options);
 
 // The system's port access: on Windows NT the driver first, then the source
 // the command line names, or the one kept in the profile, or the automatic

@@ -1,10 +1,13 @@
 #include "shell/shutdown_signals.h"
 
+#include "storage/atomic_file.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -14,9 +17,16 @@ namespace {
 
 // Written by the handler, read on the user-interface thread.
 int g_signalPipe[2] = {-1, -1};
+// Lock-free, so the handler may touch them.
+std::atomic<int> g_nCaughtSignal{0};
+std::atomic<bool> g_bCancelWrites{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnTerminationSignal(int signal) {
     const int savedErrno = errno;
+    if (g_bCancelWrites.load(std::memory_order_relaxed))
+        storage::CancelAllWrites();
+    g_nCaughtSignal.store(signal, std::memory_order_relaxed);
     const char byte = static_cast<char>(signal);
     // Non-blocking: a full pipe already holds a request, nothing is lost.
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
@@ -63,4 +73,12 @@ void WatchTerminationSignals(std::function<void()> exit) {
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+}
+
+void CancelWritesOnTerminationSignals() {
+    g_bCancelWrites.store(true, std::memory_order_relaxed);
+}
+
+int CaughtTerminationSignal() {
+    return g_nCaughtSignal.load(std::memory_order_relaxed);
 }

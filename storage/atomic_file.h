@@ -59,4 +59,13 @@ class AtomicFile {
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string* error = nullptr);
 
+// For a run that is told to stop (a termination signal): every write under way
+// or still to come fails with "Operation canceled" at its next step, so its
+// temporary goes and its target stays as it was. Safe to call from a signal
+// handler: it only sets a flag.
+void CancelAllWrites() noexcept;
+bool WritesCancelled() noexcept;
+// Lets writes succeed again (for tests that cancel).
+void AllowWritesAgain() noexcept;
+
 } // namespace storage

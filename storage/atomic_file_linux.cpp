@@ -103,6 +103,8 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
         return Fail(EBADF);
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
+        if (WritesCancelled())
+            return Fail(ECANCELED);
         const ssize_t written = ::write(m_fd, bytes, size);
         if (written < 0) {
             if (errno == EINTR)
@@ -132,6 +134,12 @@ bool AtomicFile::Commit() {
     }
     if (!synced) {
         Fail(syncError);
+        Discard();
+        return false;
+    }
+    // The last moment a stop can still keep the old file.
+    if (WritesCancelled()) {
+        Fail(ECANCELED);
         Discard();
         return false;
     }

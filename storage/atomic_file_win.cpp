@@ -45,6 +45,8 @@ bool AtomicFile::Open() {
 bool AtomicFile::Write(const void* data, std::size_t size) {
     if (m_bFailed)
         return false;
+    if (WritesCancelled())
+        return Fail(ECANCELED);
     std::FILE* file = std::fopen(m_temporary.string().c_str(), "ab");
     if (!file)
         return Fail(errno);
@@ -58,6 +60,11 @@ bool AtomicFile::Commit() {
     if (m_bFailed || m_temporary.empty()) {
         Discard();
         return m_bFailed ? false : Fail(EBADF);
+    }
+    if (WritesCancelled()) {
+        Fail(ECANCELED);
+        Discard();
+        return false;
     }
     std::error_code ec;
     std::filesystem::rename(m_temporary, m_resolved, ec);

@@ -1,4 +1,4 @@
-// The sweep's CSV text and its export to a file.
+// The sweep's CSV text.
 
 #include "analysis/sweep_csv.h"
 
@@ -6,9 +6,6 @@
 
 #include <clocale>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -16,18 +13,16 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using analysis::CsvSweep;
 
 std::string CsvText(const CsvSweep& sweep) {
-    std::FILE* file = std::tmpfile();
-    EXPECT_TRUE(analysis::WriteSweepCsv(file, sweep));
-    std::rewind(file);
     std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, n);
-    std::fclose(file);
+    EXPECT_TRUE(analysis::WriteSweepCsv(
+        [&text](std::string_view piece) {
+            text.append(piece);
+            return true;
+        },
+        sweep));
     return text;
 }
 
@@ -38,24 +33,6 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(line);
     return lines;
 }
-
-class SweepCsvExport : public testing::Test {
-  protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("zt_csv_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::vector<fs::path> Entries() const {
-        std::vector<fs::path> entries;
-        for (const auto& e : fs::directory_iterator(m_dir))
-            entries.push_back(e.path().filename());
-        return entries;
-    }
-    fs::path m_dir;
-};
 
 const std::vector<uint8_t> kCodes = {0, 1, 128, 255, 77};
 
@@ -121,47 +98,17 @@ TEST(SweepCsv, NumbersUseADotInACommaDecimalLocale) {
         GTEST_SKIP() << "no comma-decimal C locale installed; checked the C++ locale only";
 }
 
-TEST_F(SweepCsvExport, ExportWritesTheFileAndLeavesNothingElse) {
-    const fs::path target = m_dir / "sweep.csv";
-    const auto result = analysis::ExportSweepCsv(target, {kCodes, 1.0, 1.0, {}});
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(Entries(), std::vector<fs::path>{"sweep.csv"});
-    std::ifstream in(target);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), CsvText({kCodes, 1.0, 1.0, {}}));
-}
-
-TEST_F(SweepCsvExport, ExportReplacesAnOlderFile) {
-    const fs::path target = m_dir / "sweep.csv";
-    std::ofstream(target) << "old contents that are longer than the new ones ......\n";
-    ASSERT_TRUE(analysis::ExportSweepCsv(target, {kCodes, 1.0, 1.0, {}}).ok);
-    std::ifstream in(target);
-    std::string first;
-    std::getline(in, first);
-    EXPECT_EQ(first, "Time (s),Voltage (V)");
-}
-
-// The rename fails (a directory is in the way) after the data was written:
-// the temporary file goes, the directory stays, and the message names both
-// the file and the reason.
-TEST_F(SweepCsvExport, AFailedExportLeavesNoFileAndNamesFileAndReason) {
-    const fs::path blocked = m_dir / "taken.csv";
-    fs::create_directory(blocked);
-    fs::create_directory(blocked / "inside");
-    const auto intoDirectory = analysis::ExportSweepCsv(blocked, {kCodes, 1.0, 1.0, {}});
-    EXPECT_FALSE(intoDirectory.ok);
-    EXPECT_NE(intoDirectory.error.find("taken.csv"), std::string::npos) << intoDirectory.error;
-    EXPECT_EQ(Entries(), std::vector<fs::path>{"taken.csv"});
-    EXPECT_TRUE(fs::is_directory(blocked / "inside"));
-
-    const fs::path missing = m_dir / "no such folder" / "sweep.csv";
-    const auto noFolder = analysis::ExportSweepCsv(missing, {kCodes, 1.0, 1.0, {}});
-    EXPECT_FALSE(noFolder.ok);
-    EXPECT_NE(noFolder.error.find("no such folder"), std::string::npos) << noFolder.error;
-    EXPECT_NE(noFolder.error.find("No such file or directory"), std::string::npos)
-        << noFolder.error;
-    EXPECT_EQ(Entries(), std::vector<fs::path>{"taken.csv"});
+// A sink that refuses stops the text there.
+TEST(SweepCsv, ARefusedPieceStopsTheText) {
+    std::vector<uint8_t> codes(100'000, 128);
+    int pieces = 0;
+    EXPECT_FALSE(analysis::WriteSweepCsv(
+        [&pieces](std::string_view) {
+            ++pieces;
+            return false;
+        },
+        {codes, 1.0, 1.0, {}}));
+    EXPECT_EQ(pieces, 1);
 }
 
 } // namespace

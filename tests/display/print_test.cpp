@@ -13,10 +13,13 @@
 
 #include "platform/priority.h"
 #include "platform/simulated_converter.h"
+#include <QAction>
+#include <QApplication>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -230,6 +233,47 @@ TEST_F(PrintTest, ACancelledDialogPrintsNothing) {
     LoggingPrinterDC dc(&log);
     EXPECT_FALSE(view.PrintJob(info, dc));
     EXPECT_EQ(log, Log{"prepare"});
+}
+
+// A client taller than the page holds at six units a pixel (1000 x 6 > 4800):
+// the picture is scaled down uniformly until it fits, so the baseline, ten
+// pixels above the client's bottom, stays on the page.
+TEST_F(PrintTest, APictureTooLargeForThePageIsScaledDownUntilItFits) {
+    SetClientHeight(1000);
+    const std::vector<DCCall> calls = PrintDirectRecorded();
+    const std::vector<DCCall> points = TracePoints(calls);
+    ASSERT_GT(points.size(), 100u);
+    for (const DCCall& c : points)
+        ASSERT_EQ(c.device.y, 4752); // 990 x 4800 / 1000
+    EXPECT_EQ(FitPrintMapping({1000, 400}, {6600, 4800}).viewportExt, (CSize{6, 6}));
+    EXPECT_EQ(FitPrintMapping({1100, 800}, {6600, 4800}).viewportExt, (CSize{6, 6}));
+    EXPECT_EQ(FitPrintMapping({1900, 900}, {6600, 4800}).windowExt, (CSize{1900, 900}));
+    EXPECT_EQ(FitPrintMapping({1900, 900}, {6600, 4800}).viewportExt, (CSize{6600, 4800}));
+}
+
+// The page is always landscape: the preview offers no orientation.
+TEST_F(PrintTest, ThePreviewOffersNoOrientationChoice) {
+    QPrinter printer(QPrinter::HighResolution);
+    int visibleOrientationActions = -1;
+    QTimer::singleShot(0, [&] {
+        QWidget* preview = QApplication::activeModalWidget();
+        if (!preview)
+            return;
+        visibleOrientationActions = 0;
+        int found = 0;
+        for (QAction* action : preview->findChildren<QAction*>()) {
+            if (action->text() == QStringLiteral("Portrait") ||
+                action->text() == QStringLiteral("Landscape")) {
+                ++found;
+                visibleOrientationActions += action->isVisible() ? 1 : 0;
+            }
+        }
+        if (found != 2)
+            visibleOrientationActions = -2;
+        preview->close();
+    });
+    view.OnFilePrintPreview(printer);
+    EXPECT_EQ(visibleOrientationActions, 0);
 }
 
 TEST_F(PrintTest, ThePreviewShowsOneLandscapePageEvenWhenSetUpAsPortrait) {

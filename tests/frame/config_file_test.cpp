@@ -4,6 +4,7 @@
 #include "acquisition/settings.h"
 #include "platform/message_box.h"
 #include "resources/ids.h"
+#include "support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,13 @@ class ConfigFileTest : public ::testing::Test {
     }
 
     static Bytes AsBytes(const ConfigBytes& bytes) { return Bytes(bytes.begin(), bytes.end()); }
+
+    static std::size_t EntriesHere() {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("."))
+            ++count;
+        return count;
+    }
 
     // A record unlike the defaults in every field, all values in range.
     static ConfigRecord DistinctRecord() {
@@ -318,12 +326,6 @@ const SaveFailureCase kSaveFailures[] = {
     {"DirectoryDoesNotExist", "no-such-dir/zephtora.cfg", [] {}, "No such file or directory"},
     {"TargetIsADirectory", "zephtora.cfg", [] { fs::create_directory("zephtora.cfg"); },
      "Is a directory"},
-    {"TemporaryFileCannotBeCreated", "zephtora.cfg",
-     [] {
-         std::ofstream("zephtora.cfg", std::ios::binary) << "old settings";
-         fs::create_directories("zephtora.cfg.tmp/blocker");
-     },
-     "Is a directory"},
 };
 
 class ConfigSaveFailureTest : public ConfigFileTest,
@@ -351,13 +353,92 @@ TEST_P(ConfigSaveFailureTest, OldFileStaysAndTheUserIsToldWhichFileAndWhy) {
 
 TEST_P(ConfigSaveFailureTest, NoTemporaryFileIsLeftBehind) {
     GetParam().prepare();
-    const bool blockerWasThere = fs::exists(std::string(GetParam().target) + ".tmp");
+    const std::size_t before = EntriesHere();
     SaveConfiguration(m_doc, GetParam().target);
-    EXPECT_EQ(fs::exists(std::string(GetParam().target) + ".tmp"), blockerWasThere);
+    EXPECT_EQ(EntriesHere(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, ConfigSaveFailureTest, ::testing::ValuesIn(kSaveFailures),
                          LabelOf<SaveFailureCase>);
+
+// A link planted under the name the save once used for its temporary file
+// would have turned the save into a write to whatever it names.
+TEST_F(ConfigFileTest, APlantedLinkIsNeverWrittenThrough) {
+    WriteFile("victim.txt", Bytes{'k', 'e', 'e', 'p'});
+    WriteFile(kConfigFileName, Bytes(47, 0xAA));
+    fs::create_symlink("victim.txt", "zephtora.cfg.tmp");
+    ASSERT_TRUE(SaveConfiguration(m_doc));
+    EXPECT_EQ(ReadFile("victim.txt"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(fs::is_symlink(kConfigFileName));
+    EXPECT_EQ(ReadFile(kConfigFileName), AsBytes(EncodeConfiguration(CollectConfiguration(m_doc))));
+    EXPECT_EQ(EntriesHere(), 3u);
+}
+
+// The disk fills after the first bytes: the old file stays whole, no
+// temporary is left, and the user is told why.
+TEST_F(ConfigFileTest, ASaveThatFailsHalfwayKeepsTheOldFile) {
+    const Bytes old(47, 0xAA);
+    WriteFile(kConfigFileName, old);
+    bool saved = true;
+    {
+        FileSizeLimit limit(20);
+        ASSERT_TRUE(limit.Active());
+        saved = SaveConfiguration(m_doc);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(kConfigFileName), old);
+    EXPECT_EQ(EntriesHere(), 1u);
+    EXPECT_EQ(g_bConfigClean, 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find("File too large"), std::string::npos) << m_boxes[0].text;
+}
+
+// An existing file keeps its permissions, and a linked one stays a link.
+TEST_F(ConfigFileTest, ASaveKeepsTheModeAndTheLinkOfTheFile) {
+    WriteFile("real.cfg", Bytes(47, 0xAA));
+    fs::permissions("real.cfg",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.cfg", kConfigFileName);
+    ASSERT_TRUE(SaveConfiguration(m_doc));
+    EXPECT_TRUE(fs::is_symlink(kConfigFileName));
+    EXPECT_EQ(ReadFile("real.cfg"), AsBytes(EncodeConfiguration(CollectConfiguration(m_doc))));
+    EXPECT_EQ(fs::status("real.cfg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+struct DueAtExitCase {
+    const char* label;
+    uint8_t optionStored; // as read from the file, or the start's value
+    uint8_t optionNow;
+    uint8_t clean;
+    bool due;
+};
+
+class DueAtExitTest : public ConfigFileTest, public ::testing::WithParamInterface<DueAtExitCase> {};
+
+TEST_P(DueAtExitTest, WritesChangesWhileOnAndOnceMoreWhenSwitchedOff) {
+    const DueAtExitCase& c = GetParam();
+    g_bSaveConfigOnExit = c.optionStored;
+    WriteFile(kConfigFileName, AsBytes(EncodeConfiguration(CollectConfiguration(m_doc))));
+    ASSERT_TRUE(LoadConfiguration(m_doc));
+    g_bSaveConfigOnExit = c.optionNow;
+    g_bConfigClean = c.clean;
+    EXPECT_EQ(IsConfigurationDueAtExit(), c.due);
+    if (c.due) {
+        // Once written, the file knows the option: nothing more is due.
+        ASSERT_TRUE(SaveConfiguration(m_doc));
+        EXPECT_FALSE(IsConfigurationDueAtExit());
+    }
+}
+
+const DueAtExitCase kDueAtExitCases[] = {
+    {"OnAndChanged", 1, 1, 0, true},          {"OnAndClean", 1, 1, 1, false},
+    {"OffAndChanged", 0, 0, 0, false},        {"SwitchedOffAndOtherwiseClean", 1, 0, 1, true},
+    {"SwitchedOffAndChanged", 1, 0, 0, true}, {"SwitchedOnAndClean", 0, 1, 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DueAtExitTest, ::testing::ValuesIn(kDueAtExitCases),
+                         LabelOf<DueAtExitCase>);
 
 struct OptionCase {
     int commandId;

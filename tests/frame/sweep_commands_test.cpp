@@ -8,9 +8,11 @@
 
 #include "display/scope_view.h"
 #include "resources/ids.h"
+#include "support/file_size_limit.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
@@ -143,6 +145,40 @@ TEST_F(SweepCommandsTest, ExportSweepWritesTheWholeSweepAndMarksTheDemoSignal) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// A sweep of 1000 samples at 2 µs, then a longer length typed and a new
+// period measured, with no sweep since: the dock, the CSV and the printed
+// measurements still describe the sweep taken, at its own length and period.
+TEST_F(SweepCommandsTest, OutputsDescribeTheLastSweepTakenNotTheFieldsSinceChanged) {
+    Install();
+    Start();
+    m_frame->OnCommand(ids::ID_VIEW_MEASUREMENTS);
+    m_doc->m_fInputCorrection = 1.0f;
+    {
+        uint8_t* capture = m_doc->m_Samples.CaptureBuffer();
+        for (int i = 0; i < 1000; ++i)
+            capture[i] = i % 100 < 50 ? 204 : 51;
+        std::fill(capture + 1000, capture + 300'000, uint8_t{0});
+    }
+    m_doc->m_Samples.Publish(1000, 2.0f);
+    m_doc->m_nSampleCount = 200'000;
+    m_doc->m_fSamplePeriod = 7.0f;
+    m_doc->UpdateAllViews(nullptr, 0);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Value("Frequency"), QStringLiteral("5.000 kHz"));
+    const analysis::SweepMeasurements measured = MeasureDocumentSweep(*m_doc);
+    EXPECT_NEAR(measured.mean.value,
+                (analysis::CodeToVolts(204, 1.0) + analysis::CodeToVolts(51, 1.0)) / 2, 1e-9);
+
+    m_answer = m_dir.filePath(QStringLiteral("sweep.csv"));
+    m_frame->OnCommand(ids::ID_FILE_EXPORT_SWEEP);
+    QFile file(m_answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 1000 + 2);
+    EXPECT_EQ(lines[2], "2e-06,3.98438");
+}
+
 TEST_F(SweepCommandsTest, AFailedExportSaysWhichFileAndWhyAndACancelDoesNothing) {
     Install();
     Start();
@@ -162,6 +198,36 @@ TEST_F(SweepCommandsTest, AFailedExportSaysWhichFileAndWhyAndACancelDoesNothing)
         EXPECT_EQ(m_boxes[0].type, platform::kMbIconExclamation);
     }
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("missing"))));
+}
+
+// The disk fills in the middle of the file: the old CSV or picture stays as it
+// was, no temporary is left, and the box says why.
+TEST_F(SweepCommandsTest, AnExportThatFailsHalfwayKeepsTheOldFile) {
+    Install();
+    Start();
+    PublishSquareWave();
+    m_doc->m_bShowTrace = 1;
+    for (const int command : {ids::ID_FILE_EXPORT_SWEEP, ids::ID_FILE_EXPORT_PICTURE}) {
+        m_boxes.clear();
+        m_answer = m_dir.filePath(QStringLiteral("old.file"));
+        {
+            QFile old(m_answer);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        const QStringList before = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+        {
+            FileSizeLimit limit(1000);
+            ASSERT_TRUE(limit.Active());
+            m_frame->OnCommand(command);
+        }
+        QFile file(m_answer);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "old") << command;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), before) << command;
+        ASSERT_EQ(m_boxes.size(), 1u) << command;
+        EXPECT_NE(m_boxes[0].text.find("File too large"), std::string::npos) << m_boxes[0].text;
+    }
 }
 
 TEST_F(SweepCommandsTest, TheExportedPictureEqualsTheScreen) {

@@ -5,6 +5,7 @@
 #include "frame/config_file.h"
 #include "program_runner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMap>
@@ -95,15 +96,74 @@ TEST_F(BatchSweepTest, OneRecordWritesTheCsvAndThePicture) {
     EXPECT_GT(picture.height(), 100);
 }
 
-TEST_F(BatchSweepTest, WithoutOneRecordTheDemoBufferIsExportedAndLabelled) {
+// The outputs that describe a sweep take one by themselves, even where the
+// start-up shows the demo signal.
+TEST_F(BatchSweepTest, WithoutOneRecordTheOutputsStillDescribeASweepTaken) {
     m_config.bStartWithDemo = 1;
-    const ProgramRun run = Run({"--export-csv", Path("demo.csv"), "--measure"});
+    const ProgramRun run = Run({"--export-csv", Path("sweep.csv"), "--measure"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    QFile csv(Path("demo.csv"));
+    QFile csv(Path("sweep.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csv.readLine().startsWith("# Demo signal")) << run.err.toStdString();
     EXPECT_EQ(csv.readLine(), "Time (s),Voltage (V)\n");
-    EXPECT_TRUE(Measurements(run.out).contains("Minimum")) << run.out.toStdString();
+    EXPECT_NEAR(Measurements(run.out)["Frequency"].value(0).toDouble(), 1000.0, 10.0)
+        << run.out.toStdString();
+}
+
+// Without a configuration file a run starts from the "default" button's
+// slider positions: the calibrator measures 3.75 V peak to peak, and the run
+// leaves no configuration file behind.
+TEST_F(BatchSweepTest, WithoutAConfigurationFileTheVoltsAreRightAndNoFileIsWritten) {
+    const ProgramRun run = RunProgram({"--simulate", "--one-record", "--measure"},
+                                      ProgramDisplay::kNone, m_dir.path());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_NEAR(Measurements(run.out)["Peak-to-peak"].value(0).toDouble(), 3.75, 0.1)
+        << run.out.toStdString();
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// --config names the file to read; the run reads it and writes it never.
+TEST_F(BatchSweepTest, TheConfigurationNamedIsReadAndLeftAsItWas) {
+    m_config.nSampleCount = 3000;
+    const ConfigBytes bytes = EncodeConfiguration(m_config);
+    const QByteArray stored(reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<qsizetype>(bytes.size()));
+    {
+        QFile file(Path("bench.cfg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    const ProgramRun run = RunProgram({"--config", Path("bench.cfg"), "--export-csv", "s.csv"},
+                                      ProgramDisplay::kNone, m_dir.path());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QFile csv(Path("s.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count('\n'), 3000 + 1);
+    QFile file(Path("bench.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), stored);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"bench.cfg", "s.csv"}));
+}
+
+// A print alone without the start-up demo waits for the first sweep, and
+// says so when none comes, instead of printing a sweep never taken.
+TEST_F(BatchSweepTest, APrintWithoutTheDemoWaitsForTheFirstSweep) {
+    m_config.bStartWithDemo = 0;
+    // A sweep that cannot end in time, as below.
+    m_config.nWaitCycles = 50;
+    m_config.nSampleCount = 1'000'000;
+    m_config.nTriggerMode = 2;
+    const ProgramRun run = Run({"--print-to", Path("x.pdf"), "--timeout", "0.5"});
+    EXPECT_EQ(run.status, 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("no sweep within 0.5 s")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("x.pdf")));
+
+    m_config.nWaitCycles = 1;
+    m_config.nSampleCount = 6000;
+    m_config.nTriggerMode = 1;
+    const ProgramRun live = Run({"--print-to", Path("x.pdf")});
+    EXPECT_EQ(live.status, 0) << live.err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path("x.pdf")));
 }
 
 TEST_F(BatchSweepTest, AValueThatCannotBeMeasuredIsADashWithItsReasonOnStandardError) {

@@ -1,5 +1,6 @@
 #include "shell/batch_run.h"
 #include "shell/command_line.h"
+#include "shell/scope_app.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ TEST(CommandLine, OnlyOutputOptionsMakeARunWithoutAWindow) {
         {{"--measure"}, true},
         {{"--simulate"}, false},
         {{"--port", "0xdc00"}, false},
+        {{"--config", "other.cfg"}, false},
     };
     for (const BatchCase& c : cases) {
         const CommandLineParse parsed = Parse(c.arguments);
@@ -79,6 +81,7 @@ TEST(CommandLine, ABadCommandLineEndsWithOneLineNamingTheCause) {
         {{"--timeout", "0"}, "--timeout"},
         {{"--timeout", "-3"}, "--timeout"},
         {{"--timeout", "nan"}, "--timeout"},
+        {{"--config", ""}, "--config"},
     };
     for (const RefusalCase& c : cases) {
         const CommandLineParse parsed = Parse(c.arguments);
@@ -89,6 +92,21 @@ TEST(CommandLine, ABadCommandLineEndsWithOneLineNamingTheCause) {
         EXPECT_TRUE(parsed.text.contains(QString::fromUtf8(c.named))) << parsed.text.toStdString();
         EXPECT_FALSE(parsed.text.trimmed().contains('\n')) << parsed.text.toStdString();
     }
+}
+
+// The window and the runs without one read the file named; only the window
+// writes it.
+TEST(CommandLine, TheConfigurationFileNamedIsReadAndOnlyTheWindowWritesIt) {
+    const ConfigurationUse window = ConfigurationUseFor(Parse({"--config", "a.cfg"}).options);
+    EXPECT_EQ(window.file, std::filesystem::path("a.cfg"));
+    EXPECT_TRUE(window.bWriteAtExit);
+    EXPECT_FALSE(window.bDefaultSlidersWithoutFile);
+    const ConfigurationUse batch =
+        ConfigurationUseFor(Parse({"--config", "a.cfg", "--measure"}).options);
+    EXPECT_EQ(batch.file, std::filesystem::path("a.cfg"));
+    EXPECT_FALSE(batch.bWriteAtExit);
+    EXPECT_TRUE(batch.bDefaultSlidersWithoutFile);
+    EXPECT_EQ(ConfigurationUseFor(Parse({}).options).file, std::filesystem::path("zephtora.cfg"));
 }
 
 TEST(CommandLine, HelpListsTheOptionsAndVersionNamesTheProgram) {

@@ -3,6 +3,7 @@
 
 #include "../display/pdf_pages.h"
 #include "program_runner.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,7 @@ TEST(PrintProgram, PrintToWritesOneLandscapePageAndSaysNothing) {
     EXPECT_LE(noticeRows, 16);
     // Nothing else is left beside the page.
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, (QStringList{"scope.pdf", "zephtora.cfg"}));
+    EXPECT_EQ(left, (QStringList{"scope.pdf"}));
 }
 
 struct UnwritableCase {
@@ -62,7 +63,7 @@ TEST_P(PrintToUnwritable, SaysWhyInOneLineAndLeavesNothingBehind) {
     EXPECT_TRUE(run.err.contains(target)) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(c.cause)) << run.err.toStdString();
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, QStringList{"zephtora.cfg"});
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath("taken")).isDir());
 }
 
@@ -88,6 +89,28 @@ TEST(PrintProgram, PrintToReplacesAnOlderFileOnlyWithACompletePage) {
     QFile page(dir.filePath("scope.pdf"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().startsWith("%PDF"));
+}
+
+// The disk fills in the middle of the page (the limit passes to the program):
+// the older PDF stays, nothing else is left, and one line says so.
+TEST(PrintProgram, APrintThatFailsHalfwayKeepsTheOlderFile) {
+    QTemporaryDir dir;
+    QFile old(dir.filePath("scope.pdf"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ProgramRun run;
+    {
+        FileSizeLimit limit(4000);
+        ASSERT_TRUE(limit.Active());
+        run = RunProgram({"--print-to", "scope.pdf"}, ProgramDisplay::kNone, dir.path());
+    }
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("scope.pdf")) << run.err.toStdString();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"scope.pdf"});
 }
 
 TEST(PrintProgram, PrintWithoutADefaultPrinterSaysSoInOneLine) {

@@ -9,8 +9,9 @@
 #include <QTemporaryDir>
 
 enum class ProgramDisplay {
-    kNone,      // no display at all, as over a remote shell
-    kOffscreen, // Qt's offscreen platform chosen by the caller
+    kNone,       // no display at all, as over a remote shell
+    kOffscreen,  // Qt's offscreen platform chosen by the caller
+    kUnanswered, // DISPLAY names a display no server answers for
 };
 
 struct ProgramRun {
@@ -31,6 +32,8 @@ inline ProgramRun RunProgram(const QStringList& arguments,
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (display == ProgramDisplay::kOffscreen)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display == ProgramDisplay::kUnanswered)
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4917"));
     // The profile settings of a test run stay out of the user's own.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path());
 

@@ -33,6 +33,20 @@ TEST(Program, APlainStartWithoutADisplaySaysSoAndEnds) {
     EXPECT_TRUE(run.err.contains("no display")) << run.err.toStdString();
 }
 
+// A display that is named but does not answer: one line and status 1 for the
+// window, and a run without a window goes on without it.
+TEST(Program, ADisplayThatDoesNotAnswerIsOneLineAndStatusOne) {
+    const ProgramRun run = RunProgram({}, ProgramDisplay::kUnanswered);
+    EXPECT_EQ(run.status, 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("DISPLAY=:4917")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("does not answer")) << run.err.toStdString();
+
+    const ProgramRun batch = RunProgram({"--simulate", "--measure"}, ProgramDisplay::kUnanswered);
+    EXPECT_EQ(batch.status, 0) << batch.err.toStdString();
+    EXPECT_TRUE(batch.out.contains("Frequency")) << batch.out.toStdString();
+}
+
 TEST(Program, APortThatCannotBeUsedIsNamedEvenWithoutADisplay) {
     const ProgramRun run = RunProgram({"--port", "/dev/parport-none"}, ProgramDisplay::kNone);
     EXPECT_EQ(run.status, 1);

@@ -102,7 +102,7 @@ TEST_F(ScopeAppTest, ViewWritesTheMousePositionIntoTheControlBar) {
 auto Fields(const CScopeDoc& d) {
     return std::make_tuple(d.m_nTriggerLevel.load(), d.m_nTriggerMode.load(),
                            d.m_nTriggerSlope.load(), d.m_nDemoMode, d.m_nCursor1, d.m_nCursor2,
-                           d.m_nCursor3, d.m_bShowTrace, d.m_fTimeBase, d.m_fSamplePeriod,
+                           d.m_nCursor3, d.m_bShowTrace, d.m_fTimeBase, d.m_fSamplePeriod.load(),
                            d.m_fYCorrection.load(), d.m_fInputCorrection, d.m_nSampleCount.load(),
                            d.m_bScrollSizeDirty, d.m_nScrollWidth);
 }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -114,6 +115,65 @@ TEST_P(ProgramSignal, SavesTheConfigurationAndExitsNormally) {
     EXPECT_EQ(loaded.fTimeBase, 2.0f) << "the file was not written at exit";
     EXPECT_EQ(loaded.nCursor1, 123);
     EXPECT_EQ(loaded.nTimeBasePos, 25);
+}
+
+// A run without a window, told to stop while it waits for a sweep that does
+// does not end in time: the sweep stops, nothing is written (the older CSV stays, no
+// temporary is left), one line says why, and the status is 4.
+TEST(BatchSignal, StopsTheSweepWritesNothingAndEndsWithStatusFour) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ConfigRecord record;
+    // A sweep of a minute: 1,000,000 samples of 52 bus cycles, behind the
+    // hardware trigger.
+    record.nWaitCycles = 50;
+    record.nSampleCount = 1'000'000;
+    record.nTriggerLevel = 26;
+    record.nTriggerMode = 2;
+    record.nTriggerSlope = 1;
+    record.nTimeBasePos = 50;
+    record.nYBasePos = 10;
+    record.nCorrectionPos = 50;
+    record.fSamplePeriod = 3.0f;
+    record.fTimeBase = 1.0f;
+    const ConfigBytes bytes = EncodeConfiguration(record);
+    {
+        QFile file(dir.filePath(QString::fromLatin1(kConfigFileName)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        QFile old(dir.filePath(QStringLiteral("sweep.csv")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    QProcess program;
+    program.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZT_PROGRAM_PATH),
+                  {"--simulate", "--export-csv", "sweep.csv", "--timeout", "600"});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    bool watching = false;
+    for (int i = 0; i < 6000 && !watching && program.state() == QProcess::Running; ++i) {
+        watching = Catches(program.processId(), SIGTERM);
+        if (!watching)
+            QThread::msleep(10);
+    }
+    ASSERT_TRUE(watching) << "the run never started watching the signals";
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 4);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(err.trimmed().count('\n'), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains("SIGTERM")) << err.toStdString();
+    QFile csv(dir.filePath(QStringLiteral("sweep.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"sweep.csv", "zephtora.cfg"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
