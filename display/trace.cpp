@@ -13,9 +13,6 @@ uint32_t ComputeScrollWidth(float timeBase, uint32_t sampleCount) {
 
 namespace {
 
-// The confirmation reads up to five samples past the candidate.
-constexpr uint32_t kLookAhead = 5;
-
 bool RisingConfirmed(const uint8_t* s, uint32_t a) {
     return s[a + 1] >= s[a] && s[a + 2] >= s[a + 1];
 }
@@ -34,10 +31,10 @@ uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
     if (trigger.mode != 1)
         return 0;
     // A count beyond the buffer (a damaged configuration) must not read past it.
-    if (buffer.size() < kLookAhead)
+    if (buffer.size() < kTriggerLookAhead)
         return 1;
     const uint32_t n =
-        std::min<uint64_t>(sampleCount, static_cast<uint64_t>(buffer.size() - kLookAhead));
+        std::min<uint64_t>(sampleCount, static_cast<uint64_t>(buffer.size() - kTriggerLookAhead));
     const uint8_t* s = buffer.data();
     // In double precision, as the capture thread's search computes it.
     const double level = static_cast<double>(trigger.level) / trigger.yCorrection;

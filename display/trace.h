@@ -27,6 +27,9 @@ struct TriggerSettings {
     float yCorrection = 1.0f;
 };
 
+// How far past a candidate the trigger alignment's confirmation reads.
+inline constexpr uint32_t kTriggerLookAhead = 5;
+
 // Index of the sample the trace starts at. buffer is the whole sample buffer:
 // the confirmation looks at samples past the sweep's end (older data).
 uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
