@@ -60,7 +60,8 @@ inline int TraceStartY(uint8_t sample, const TraceGeometry& g) {
 
 enum class TraceBatching {
     PerSample,   // one LineTo per sample, the reference picture
-    CollapseRuns // samples sharing one x drawn as the few segments that cover the same pixels
+    CollapseRuns // each pixel column drawn from its first, lowest, highest and last code:
+                 // the same pixels in at most five segments
 };
 
 // Draws samples start .. end - 1 in the current pen, skipping the segments that
