@@ -1,10 +1,10 @@
 // What a paint costs. BM_PaintWorstCase: the whole OnDraw of a 1,000,000-sample
 // sweep at time base 0.025 in a 1000 x 500 view, with software trigger, every
-// annotation and a measurement box (goal: at most 3 ms). BM_TraceFull: the
+// annotation and a measurement box (goal: at most 0.3 ms). BM_TraceFull: the
 // trace of 1,000,000 samples at time base 0.03 drawn in full through the
 // drawing layer on a 32767 x 500 surface, beside BM_PolylineBaseline, one
 // QPainter::drawPolyline of the same points on the same surface (goal: at most
-// the baseline's time). Run with QT_QPA_PLATFORM=offscreen.
+// 0.03 x the baseline's time). Start-up time and memory: startup_rss/. Run with QT_QPA_PLATFORM=offscreen.
 
 #include "acquisition/scope_doc.h"
 #include "display/painter_dc.h"
