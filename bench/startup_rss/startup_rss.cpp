@@ -1,10 +1,11 @@
 // Start-up time and peak memory of the oscilloscope beside a bare Qt main
 // window, as a user sees them: each program is started on the X display in
 // DISPLAY and timed from the moment it is spawned to the moment its main
-// window is mapped; three seconds later its peak resident size (VmHWM) is
-// read, and the program is ended with SIGTERM. The two programs take turns,
-// so a busy machine weighs on both alike; the figures that matter are the
-// ratio and the difference of the medians.
+// window is mapped (with the processor time its threads had by then, a figure
+// less disturbed by other work on a shared machine); three seconds later its peak resident size
+// (VmHWM) is read, and the program is ended with SIGTERM. The two programs take turns, so a busy
+// machine weighs on both alike; the figures that matter are the ratio and the difference of the
+// medians.
 //
 // Run by hand (not by CI), on a display of its own without a window manager
 // or with one:
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <poll.h>
@@ -53,6 +55,7 @@ struct Program {
 
 struct Sample {
     double startupMs = 0;
+    double cpuMs = 0; // processor time of all its threads up to the map
     double peakRssMb = 0;
 };
 
@@ -102,6 +105,21 @@ std::optional<double> PeakRssMb(pid_t pid) {
         if (line.rfind("VmHWM:", 0) == 0)
             return std::strtod(line.c_str() + 6, nullptr) * 1024.0 / 1e6;
     return std::nullopt;
+}
+
+// Processor time a process has had so far, all threads, in milliseconds:
+// less disturbed than the wall clock by other work on a shared machine.
+double CpuMs(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long runNs = 0;
+        if (schedstat >> runNs)
+            total += static_cast<double>(runNs) / 1e6;
+    }
+    return total;
 }
 
 class Display {
@@ -198,6 +216,7 @@ std::optional<Sample> Measure(Display& display, const Program& program) {
     }
     Sample sample;
     sample.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    sample.cpuMs = CpuMs(pid);
     std::this_thread::sleep_for(kSettle);
     const auto peak = PeakRssMb(pid);
     EndProcess(pid);
@@ -252,7 +271,8 @@ int main(int argc, char** argv) {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 
     std::array<std::vector<Sample>, 2> samples;
-    std::printf("%-4s %-18s %14s %14s\n", "run", "program", "start-up ms", "peak RSS MB");
+    std::printf("%-4s %-18s %14s %14s %14s\n", "run", "program", "start-up ms", "of it CPU ms",
+                "peak RSS MB");
     // Run 0 warms the caches and is not counted; then the two take turns,
     // each starting first every other run.
     for (int run = 0; run <= runs; ++run) {
@@ -263,9 +283,9 @@ int main(int argc, char** argv) {
             const auto sample = Measure(display, programs[which]);
             if (!sample)
                 return 1;
-            std::printf("%-4s %-18s %14.1f %14.1f\n",
+            std::printf("%-4s %-18s %14.1f %14.1f %14.1f\n",
                         run == 0 ? "warm" : std::to_string(run).c_str(), programs[which].name,
-                        sample->startupMs, sample->peakRssMb);
+                        sample->startupMs, sample->cpuMs, sample->peakRssMb);
             std::fflush(stdout);
             if (run > 0)
                 samples[which].push_back(*sample);
@@ -280,11 +300,15 @@ int main(int argc, char** argv) {
     };
     const double startup = medianOf(0, &Sample::startupMs);
     const double bareStartup = medianOf(1, &Sample::startupMs);
+    const double cpu = medianOf(0, &Sample::cpuMs);
+    const double bareCpu = medianOf(1, &Sample::cpuMs);
     const double rss = medianOf(0, &Sample::peakRssMb);
     const double bareRss = medianOf(1, &Sample::peakRssMb);
     std::printf("\nmedians over %d runs each:\n", runs);
     std::printf("  start-up  zephtora %.1f ms, bare %.1f ms: %.2f x\n", startup, bareStartup,
                 startup / bareStartup);
+    std::printf("  CPU time to the map  zephtora %.1f ms, bare %.1f ms: %.2f x\n", cpu, bareCpu,
+                cpu / bareCpu);
     std::printf("  peak RSS  zephtora %.1f MB, bare %.1f MB: %+.1f MB\n", rss, bareRss,
                 rss - bareRss);
     std::printf("(the folder %s may be removed)\n", folder);
