@@ -281,6 +281,20 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{37, 0.5f, kTriggerOff, 17},       // 1.35: gaps between samples
                       PictureCase{3, 1.0f, kRisingAt120, 31000}));  // 16.67
 
+TEST(Trace, TheLastColumnLeavesOutItsFinalPointLikeEverySegmentDoes) {
+    // Four samples per column; the trace's final column ends on a code beyond
+    // all before it (either way), whose pixel no segment draws.
+    for (const uint8_t final : {uint8_t{90}, uint8_t{2}}) {
+        std::vector<uint8_t> samples{30, 31, 29, 30, 40, 42, 41, 43, 20, 22, 21, final};
+        const TraceGeometry g{200, 0.25f, 1.0f};
+        const QRect view(0, 0, 10, 200);
+        const QImage reference = Render(samples, 0, 12, g, TraceBatching::PerSample, view);
+        const QImage summarised = Render(samples, 0, 12, g, TraceBatching::CollapseRuns, view);
+        EXPECT_EQ(reference, summarised) << int(final);
+        EXPECT_EQ(reference.pixel(2, 190 - final), qRgb(255, 255, 255)) << int(final);
+    }
+}
+
 TEST(Trace, SkipsSegmentsOutsideTheClipBox) {
     std::vector<uint8_t> samples(100000, 50);
     CRecordingDC dc(CRect{1000, 0, 1100, 500});
