@@ -3,8 +3,7 @@
 #include <utility>
 
 SampleBuffer::SampleBuffer()
-    : m_front(std::make_unique<uint8_t[]>(kCapacity)),
-      m_back(std::make_unique<uint8_t[]>(kCapacity)) {}
+    : m_front(platform::AllocateZeroedPages(kSize)), m_back(platform::AllocateZeroedPages(kSize)) {}
 
 SampleBuffer::Guard SampleBuffer::Lock() {
     return Guard(m_mutex, *this);

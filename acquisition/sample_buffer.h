@@ -3,6 +3,13 @@
 // and publishes it when the sweep is complete, so a reader never sees half a
 // sweep. The published buffer keeps the data of older sweeps past the current
 // length, as the trigger alignment expects.
+//
+// Each buffer holds the longest sweep plus the few bytes the trigger
+// alignment looks at past a sweep's end. Its pages come zero-filled from the
+// system and take memory only once a sweep writes them, so a short sweep
+// costs only what it holds, and a byte no sweep wrote reads as 0.
+
+#include "platform/zeroed_pages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +18,12 @@
 
 class SampleBuffer {
   public:
-    static constexpr std::size_t kCapacity = 10'000'000;
+    // The longest sweep: the "Sample buffer" field's limit.
+    static constexpr std::size_t kCapacity = 1'000'000;
+    // The falling-edge confirmation reads up to five samples past a crossing.
+    static constexpr std::size_t kLookAhead = 5;
+    // Bytes a reader may address: a sweep and what lies behind it.
+    static constexpr std::size_t kSize = kCapacity + kLookAhead;
 
     SampleBuffer();
     SampleBuffer(const SampleBuffer&) = delete;
@@ -53,8 +65,8 @@ class SampleBuffer {
 
   private:
     std::mutex m_mutex;
-    std::unique_ptr<uint8_t[]> m_front;
-    std::unique_ptr<uint8_t[]> m_back;
+    platform::ZeroedPages m_front;
+    platform::ZeroedPages m_back;
     uint32_t m_nCount = 0;
     uint64_t m_nGeneration = 0;
     float m_fSamplePeriod = 0.0f;

@@ -1,12 +1,14 @@
 // What a paint costs. BM_PaintWorstCase: the whole OnDraw of a 1,000,000-sample
 // sweep at time base 0.025 in a 1000 x 500 view, with software trigger, every
-// annotation and a measurement box (goal: at most 3 ms). BM_TraceFull: the
+// annotation and a measurement box (goal: at most 0.3 ms). BM_TraceFull: the
 // trace of 1,000,000 samples at time base 0.03 drawn in full through the
 // drawing layer on a 32767 x 500 surface, beside BM_PolylineBaseline, one
 // QPainter::drawPolyline of the same points on the same surface (goal: at most
-// the baseline's time). Run with QT_QPA_PLATFORM=offscreen.
+// 0.03 x the baseline's time). Start-up time and memory: startup_rss/. Run with
+// QT_QPA_PLATFORM=offscreen.
 
 #include "acquisition/scope_doc.h"
+#include "display/offscreen_dc.h"
 #include "display/painter_dc.h"
 #include "display/scope_view.h"
 #include "display/trace.h"
@@ -64,6 +66,21 @@ void BM_PaintWorstCase(benchmark::State& state) {
     benchmark::DoNotOptimize(window.constBits());
 }
 BENCHMARK(BM_PaintWorstCase)->Unit(benchmark::kMillisecond);
+
+// The part of every paint that does not depend on what is drawn: the
+// off-screen surface of a 1000 x 500 view filled with the background and
+// copied to the window once. BM_PaintWorstCase cannot go below it.
+void BM_PaintSurfaceFloor(benchmark::State& state) {
+    QImage window(1000, 500, QImage::Format_RGB32);
+    QPainter painter(&window);
+    for (auto _ : state) {
+        CPainterDC target(&painter, window.rect(), false);
+        COffscreenDC dc(&target);
+    }
+    painter.end();
+    benchmark::DoNotOptimize(window.constBits());
+}
+BENCHMARK(BM_PaintSurfaceFloor)->Unit(benchmark::kMillisecond);
 
 struct FullTrace {
     static constexpr float kTimeBase = 0.03f;

@@ -64,11 +64,28 @@ void RasterizeLine(QImage& image, int64_t fromX, int64_t fromY, int64_t toX, int
     int64_t first = 0;
     int64_t last = 0;
     ClipMajor(origin, sign, 0, xMajor ? width : height, walk.steps, first, last);
+    if (first >= last)
+        return;
     const auto stride = image.bytesPerLine() / 4;
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    // The minor offset of pixel k, round(k * |minor| / steps), carried from one
+    // pixel to the next as a quotient and remainder: one division per line.
+    const int64_t twiceSteps = 2 * walk.steps;
+    const int64_t twiceMinor = 2 * std::llabs(walk.minor);
+    const int64_t minorSign = walk.minor < 0 ? -1 : 1;
+    int64_t offset = std::llabs(walk.MinorAt(first));
+    int64_t remainder =
+        static_cast<int64_t>((Wide(twiceMinor) * first + walk.steps) - Wide(twiceSteps) * offset);
     for (int64_t k = first; k < last; ++k) {
+        if (k > first) {
+            remainder += twiceMinor;
+            if (remainder >= twiceSteps) {
+                remainder -= twiceSteps;
+                ++offset;
+            }
+        }
         const int64_t major = origin + sign * k;
-        const int64_t minor = minorOrigin + walk.MinorAt(k);
+        const int64_t minor = minorOrigin + minorSign * offset;
         const int64_t px = xMajor ? major : minor;
         const int64_t py = xMajor ? minor : major;
         if (px < 0 || py < 0 || px >= width || py >= height)

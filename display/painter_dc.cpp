@@ -231,7 +231,35 @@ CImageDC::CImageDC(int width, int height)
 
 CImageDC::CImageDC(std::unique_ptr<Surface> surface, int width, int height)
     : CPainterDC(&surface->painter, QRect(0, 0, width, height), false),
-      m_surface(std::move(surface)) {}
+      m_surface(std::move(surface)) {
+    UpdateLineStyle();
+}
+
+CPen* CImageDC::SelectObject(CPen* pen) {
+    CPen* previous = CPainterDC::SelectObject(pen);
+    UpdateLineStyle();
+    return previous;
+}
+
+QColor CImageDC::SetBkColor(QColor color) {
+    const QColor previous = CPainterDC::SetBkColor(color);
+    UpdateLineStyle();
+    return previous;
+}
+
+void CImageDC::UpdateLineStyle() {
+    LineStyle style;
+    style.color = Pen().m_color.rgb();
+    style.gapColor = GetBkColor().rgb();
+    if (Pen().m_nStyle == PS_DOT) {
+        style.on = 3;
+        style.period = 6;
+    } else if (Pen().m_nStyle == PS_DASH) {
+        style.on = 18;
+        style.period = 24;
+    }
+    m_lineStyle = style;
+}
 
 CImageDC::~CImageDC() {
     Flush();
@@ -250,16 +278,6 @@ bool CImageDC::LineTo(int x, int y) {
     // In 64 bits: a line of a far-away height must not overflow on its way to the image.
     const int64_t dx = int64_t(map.viewportOrg.x) - map.windowOrg.x;
     const int64_t dy = int64_t(map.viewportOrg.y) - map.windowOrg.y;
-    LineStyle style;
-    style.color = Pen().m_color.rgb();
-    style.gapColor = GetBkColor().rgb();
-    if (Pen().m_nStyle == PS_DOT) {
-        style.on = 3;
-        style.period = 6;
-    } else if (Pen().m_nStyle == PS_DASH) {
-        style.on = 18;
-        style.period = 24;
-    }
-    RasterizeLine(m_surface->image, from.x + dx, from.y + dy, x + dx, y + dy, style);
+    RasterizeLine(m_surface->image, from.x + dx, from.y + dy, x + dx, y + dy, m_lineStyle);
     return true;
 }

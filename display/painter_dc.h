@@ -4,6 +4,7 @@
 // polyline; segments wholly outside the clip box are not drawn at all.
 
 #include "display/cdc.h"
+#include "display/line_raster.h"
 
 #include <QImage>
 #include <QPolygon>
@@ -80,10 +81,18 @@ class CImageDC : public CPainterDC {
     ~CImageDC() override;
     const QImage* Image() const override;
     bool LineTo(int x, int y) override;
+    using CPainterDC::SelectObject;
+    CPen* SelectObject(CPen* pen) override;
+    QColor SetBkColor(QColor color) override;
 
   private:
+    // The current pen's colours and pattern, worked out when the pen or the
+    // background changes rather than for every line.
+    void UpdateLineStyle();
+
     struct Surface;
     std::unique_ptr<Surface> m_surface;
+    LineStyle m_lineStyle;
     CImageDC(std::unique_ptr<Surface> surface, int width, int height);
 };
 

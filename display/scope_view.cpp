@@ -145,7 +145,8 @@ void CScopeView::DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sam
     // Only a completed sweep is drawn: the capture thread publishes under this
     // lock, which is held just for the alignment and the trace.
     const auto samples = m_pDoc->m_Samples.Lock();
-    const std::span<const uint8_t> buffer(samples.data(), SampleBuffer::kCapacity);
+    static_assert(SampleBuffer::kLookAhead >= kTriggerLookAhead);
+    const std::span<const uint8_t> buffer(samples.data(), SampleBuffer::kSize);
     const uint32_t start = FindTriggerStart(buffer, sampleCount, trigger);
     const uint32_t end = TraceEnd(start, sampleCount, geometry.timeBase);
     DrawTrace(dc, buffer, start, end, geometry);

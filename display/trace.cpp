@@ -1,6 +1,7 @@
 #include "display/trace.h"
 
 #include "display/cdc.h"
+#include "display/code_summary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,6 @@ uint32_t ComputeScrollWidth(float timeBase, uint32_t sampleCount) {
 }
 
 namespace {
-
-// The confirmation reads up to five samples past the candidate.
-constexpr uint32_t kLookAhead = 5;
 
 bool RisingConfirmed(const uint8_t* s, uint32_t a) {
     return s[a + 1] >= s[a] && s[a + 2] >= s[a + 1];
@@ -34,10 +32,10 @@ uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
     if (trigger.mode != 1)
         return 0;
     // A count beyond the buffer (a damaged configuration) must not read past it.
-    if (buffer.size() < kLookAhead)
+    if (buffer.size() < kTriggerLookAhead)
         return 1;
     const uint32_t n =
-        std::min<uint64_t>(sampleCount, static_cast<uint64_t>(buffer.size() - kLookAhead));
+        std::min<uint64_t>(sampleCount, static_cast<uint64_t>(buffer.size() - kTriggerLookAhead));
     const uint8_t* s = buffer.data();
     // In double precision, as the capture thread's search computes it.
     const double level = static_cast<double>(trigger.level) / trigger.yCorrection;
@@ -88,79 +86,86 @@ uint32_t FirstIndexReaching(int minX, uint32_t from, uint32_t to, uint32_t start
     return from;
 }
 
-// Collects the points of one column (samples sharing an x) and hands the
-// surface a path that covers exactly the same pixels: the column's extent,
-// with its last point left out only where the per-sample path leaves it out.
-class ColumnCollapser {
-  public:
-    explicit ColumnCollapser(CDC& dc) : m_dc(dc) {}
+// One past the last index in [i, limit) whose sample shares the column of
+// sample i. The column's end is estimated from the time base and then settled
+// with the very expression every sample's x is computed with.
+uint32_t ColumnEnd(uint32_t i, uint32_t limit, uint32_t start, float timeBase) {
+    const int x = TraceX(i, start, timeBase);
+    const double estimate =
+        std::ceil(static_cast<double>(x + 1) / static_cast<double>(timeBase)) + start;
+    uint32_t end = static_cast<uint32_t>(
+        std::clamp(estimate, static_cast<double>(i) + 1, static_cast<double>(limit)));
+    while (end > i + 1 && TraceX(end - 1, start, timeBase) > x)
+        --end;
+    while (end < limit && TraceX(end, start, timeBase) <= x)
+        ++end;
+    return end;
+}
 
-    void Start(int x, int y) {
-        m_dc.MoveTo(x, y);
-        BeginColumn(x, y);
+// Draws what the segments inside one column cover: the column is entered at
+// (x, headY), where the path already stands, and its remaining samples are
+// rest. Every pixel of the column's extent is covered, and its last point is
+// left out only where the per-sample path leaves it out: where it lies beyond
+// every point before it (then the segment leaving the column draws it).
+void DrawColumn(CDC& dc, int x, int headY, std::span<const uint8_t> rest,
+                const TraceGeometry& geometry) {
+    if (rest.empty())
+        return;
+    const int lastY = TraceY(rest.back(), geometry);
+    int minBefore = headY;
+    int maxBefore = headY;
+    if (rest.size() > 1) {
+        // y depends on the code alone and monotonically: the extreme codes
+        // give the extreme heights.
+        const CodeSummary before = SummarizeCodes(rest.first(rest.size() - 1));
+        const int a = TraceY(before.lowest, geometry);
+        const int b = TraceY(before.highest, geometry);
+        minBefore = std::min({minBefore, a, b});
+        maxBefore = std::max({maxBefore, a, b});
     }
-
-    void Add(int x, int y) {
-        if (x != m_x) {
-            FinishColumn();
-            m_dc.LineTo(x, y);
-            BeginColumn(x, y);
-            return;
+    int drawnY = headY;
+    const auto drawTo = [&](int y) {
+        if (y != drawnY) {
+            dc.LineTo(x, y);
+            drawnY = y;
         }
-        if (m_hasLast) {
-            m_minBefore = std::min(m_minBefore, m_last);
-            m_maxBefore = std::max(m_maxBefore, m_last);
-        }
-        m_last = y;
-        m_hasLast = true;
+    };
+    if (lastY > maxBefore) {
+        drawTo(minBefore);
+    } else if (lastY < minBefore) {
+        drawTo(maxBefore);
+    } else if (lastY == minBefore) {
+        drawTo(minBefore);
+        drawTo(maxBefore);
+    } else {
+        drawTo(maxBefore);
+        drawTo(minBefore);
     }
+    drawTo(lastY);
+}
 
-    void Finish() { FinishColumn(); }
-
-  private:
-    void BeginColumn(int x, int y) {
-        m_x = x;
-        m_drawnY = y;
-        m_minBefore = m_maxBefore = y;
-        m_hasLast = false;
+// The trace from (fromX, fromY) through samples first .. stop - 1, a column at
+// a time: the segment that joins a column to the next one, then the column.
+void DrawByColumns(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32_t first,
+                   uint32_t stop, CPoint from, const TraceGeometry& geometry) {
+    const float tb = geometry.timeBase;
+    dc.MoveTo(from.x, from.y);
+    // The samples that share the starting point's column continue it.
+    uint32_t i = first;
+    if (i < stop && TraceX(i, start, tb) == from.x) {
+        const uint32_t end = ColumnEnd(i, stop, start, tb);
+        DrawColumn(dc, from.x, from.y, samples.subspan(i, end - i), geometry);
+        i = end;
     }
-
-    void Emit(int y) {
-        if (y != m_drawnY) {
-            m_dc.LineTo(m_x, y);
-            m_drawnY = y;
-        }
+    while (i < stop) {
+        const int x = TraceX(i, start, tb);
+        const int y = TraceY(samples[i], geometry);
+        dc.LineTo(x, y);
+        const uint32_t end = ColumnEnd(i, stop, start, tb);
+        DrawColumn(dc, x, y, samples.subspan(i + 1, end - i - 1), geometry);
+        i = end;
     }
-
-    void FinishColumn() {
-        if (!m_hasLast)
-            return;
-        // The column's last point is covered by the per-sample path unless it
-        // lies beyond every point before it: then only the segment leaving the
-        // column (if any) covers it, as it does here.
-        if (m_last > m_maxBefore) {
-            Emit(m_minBefore);
-        } else if (m_last < m_minBefore) {
-            Emit(m_maxBefore);
-        } else if (m_last == m_minBefore) {
-            Emit(m_minBefore);
-            Emit(m_maxBefore);
-        } else {
-            Emit(m_maxBefore);
-            Emit(m_minBefore);
-        }
-        Emit(m_last);
-        m_hasLast = false;
-    }
-
-    CDC& m_dc;
-    int m_x = 0;
-    int m_drawnY = 0;
-    int m_minBefore = 0;
-    int m_maxBefore = 0;
-    int m_last = 0;
-    bool m_hasLast = false;
-};
+}
 
 } // namespace
 
@@ -190,9 +195,5 @@ void DrawTrace(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32
             dc.LineTo(TraceX(i, start, tb), TraceY(samples[i], geometry));
         return;
     }
-    ColumnCollapser column(dc);
-    column.Start(fromX, fromY);
-    for (uint32_t i = first; i < stop; ++i)
-        column.Add(TraceX(i, start, tb), TraceY(samples[i], geometry));
-    column.Finish();
+    DrawByColumns(dc, samples, start, first, stop, CPoint{fromX, fromY}, geometry);
 }

@@ -27,6 +27,9 @@ struct TriggerSettings {
     float yCorrection = 1.0f;
 };
 
+// How far past a candidate the trigger alignment's confirmation reads.
+inline constexpr uint32_t kTriggerLookAhead = 5;
+
 // Index of the sample the trace starts at. buffer is the whole sample buffer:
 // the confirmation looks at samples past the sweep's end (older data).
 uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
@@ -57,7 +60,8 @@ inline int TraceStartY(uint8_t sample, const TraceGeometry& g) {
 
 enum class TraceBatching {
     PerSample,   // one LineTo per sample, the reference picture
-    CollapseRuns // samples sharing one x drawn as the few segments that cover the same pixels
+    CollapseRuns // each pixel column drawn from its first, lowest, highest and last code:
+                 // the same pixels in at most five segments
 };
 
 // Draws samples start .. end - 1 in the current pen, skipping the segments that

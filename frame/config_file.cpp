@@ -14,6 +14,8 @@
 #include <string>
 #include <type_traits>
 
+static_assert(kMaxConfigSampleCount <= SampleBuffer::kCapacity, "a stored length must fit");
+
 namespace {
 
 // Visits the fields in file order; their sizes add up to the 47 bytes.

@@ -14,7 +14,7 @@ class CScopeDoc;
 
 inline constexpr const char* kConfigFileName = "zephtora.cfg";
 inline constexpr std::size_t kConfigFileSize = 47;
-// The "Sample buffer" field accepts no more; the buffer itself holds ten times that.
+// The "Sample buffer" field accepts no more; the sample buffer holds as much.
 inline constexpr uint32_t kMaxConfigSampleCount = 1'000'000;
 // The converter test's slider goes no further.
 inline constexpr uint16_t kMaxConfigWaitCycles = 50;

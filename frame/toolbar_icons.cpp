@@ -3,9 +3,14 @@
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace {
 
@@ -171,23 +176,66 @@ bool HasPicture(int commandId) {
     return false;
 }
 
+// A toolbar picture drawn when a button first shows it, at the size and
+// pixel ratio it is shown at, rather than while the window is being built.
+class DrawnIconEngine final : public QIconEngine {
+  public:
+    explicit DrawnIconEngine(int commandId) : m_nCommandId(commandId) {}
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(m_nCommandId); }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        const QSize pixels = size * scale;
+        const QString key =
+            QStringLiteral("%1x%2/%3").arg(pixels.width()).arg(pixels.height()).arg(int(mode));
+        if (const auto found = m_cache.constFind(key); found != m_cache.constEnd())
+            return *found;
+        QPixmap picture = Draw(pixels);
+        // Greyed, selected and active looks come from the style, as for any icon.
+        if (mode != QIcon::Normal) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            picture = QApplication::style()->generatedIconPixmap(mode, picture, &option);
+        }
+        picture.setDevicePixelRatio(scale);
+        m_cache.insert(key, picture);
+        return picture;
+    }
+
+  private:
+    // The picture is drawn for 16 x 15 and scaled to the pixels asked for.
+    QPixmap Draw(const QSize& pixels) const {
+        QPixmap pixmap(pixels);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(qreal(pixels.width()) / res::kToolbarButtonWidth,
+                      qreal(pixels.height()) / res::kToolbarButtonHeight);
+        DrawCommand(painter, m_nCommandId);
+        painter.end();
+        return pixmap;
+    }
+
+    int m_nCommandId;
+    QHash<QString, QPixmap> m_cache;
+};
+
 } // namespace
 
 QIcon ToolbarIcon(int commandId) {
     if (!HasPicture(commandId))
         return {};
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pixmap(res::kToolbarButtonWidth * scale, res::kToolbarButtonHeight * scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scale, scale);
-        DrawCommand(painter, commandId);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(new DrawnIconEngine(commandId));
 }
 
 QIcon ApplicationIcon() {

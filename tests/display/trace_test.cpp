@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -204,6 +206,94 @@ INSTANTIATE_TEST_SUITE_P(Cases, TraceBatchingEquivalence,
                                            EquivalenceCase{1.0f, 20, QRect(5000, 0, 1000, 300)},
                                            EquivalenceCase{2.5f, 60, QRect(20000, 0, 1500, 300)},
                                            EquivalenceCase{0.5f, 1, QRect(2000, 20, 600, 200)}));
+
+// The picture a scope view shows, at its own scale and scroll position: a
+// sweep aligned by the trigger and drawn from its start, both ways.
+struct PictureCase {
+    int sliderPosition; // the time base is 50 / position
+    float yCorrection;
+    TriggerSettings trigger;
+    int scrollX;
+};
+
+class TracePictureIdentity : public ::testing::TestWithParam<PictureCase> {};
+
+// A calibrator square wave with noise, a slow sine and short glitches, so
+// columns hold rising, falling and flat runs and single outliers.
+std::vector<uint8_t> CalibratorLikeSweep(uint32_t count) {
+    std::mt19937 random(99);
+    std::vector<uint8_t> buffer(count + 5, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool high = (i / 500) % 2 == 0;
+        int value = (high ? 190 : 45) + int(random() % 7) - 3;
+        value += int(20 * std::sin(i * 0.0007));
+        if (random() % 997 == 0)
+            value = int(random() % 256);
+        buffer[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+    }
+    return buffer;
+}
+
+TEST_P(TracePictureIdentity, ColumnSummariesDrawThePerSampleRaster) {
+    const auto& c = GetParam();
+    constexpr uint32_t kCount = 300'000;
+    static const std::vector<uint8_t> buffer = CalibratorLikeSweep(kCount);
+    const float tb = 50.0f / static_cast<float>(c.sliderPosition);
+    const uint32_t start = FindTriggerStart(buffer, kCount, c.trigger);
+    const uint32_t end = TraceEnd(start, kCount, tb);
+    const TraceGeometry g{510, tb, c.yCorrection};
+    // A 1000-pixel view scrolled as asked, or as far as the trace reaches
+    // (the scroll extent may be wider than the trace).
+    const int traceWidth = TraceX(end - 1, start, tb) + 1;
+    const int width = std::min(traceWidth, 1000);
+    const QRect view(std::min(c.scrollX, traceWidth - width), 0, width, 500);
+
+    const QImage reference = Render(buffer, start, end, g, TraceBatching::PerSample, view);
+    const QImage summarised = Render(buffer, start, end, g, TraceBatching::CollapseRuns, view);
+    int differing = 0;
+    int black = 0;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x) {
+            differing += reference.pixel(x, y) != summarised.pixel(x, y);
+            black += reference.pixel(x, y) == qRgb(0, 0, 0);
+        }
+    EXPECT_EQ(differing, 0) << "time base " << tb << ", start " << start;
+    EXPECT_GT(black, 0);
+}
+
+const TriggerSettings kRisingAt120{1, 1, 120, 1.0f};
+const TriggerSettings kFallingAt90{1, 0, 90, 1.0f};
+const TriggerSettings kTriggerOff{0, 1, 26, 1.0f};
+
+INSTANTIATE_TEST_SUITE_P(
+    TimeBasesAndScrolls, TracePictureIdentity,
+    ::testing::Values(PictureCase{2000, 1.0f, kRisingAt120, 0},     // 0.025, the smallest
+                      PictureCase{2000, 1.0f, kRisingAt120, 6543},  // scrolled
+                      PictureCase{1999, 1.0f, kFallingAt90, 3001},  // 0.0250125
+                      PictureCase{1667, 0.7f, kRisingAt120, 31767}, // 0.03, scrolled to the far end
+                      PictureCase{1500, 1.3f, kTriggerOff, 12345},  // 0.0333...
+                      PictureCase{700, 1.0f, kFallingAt90, 20000},  // 0.0714...
+                      PictureCase{500, 1.0f, kRisingAt120, 511},    // just above 0.1
+                      PictureCase{333, 0.9f, kTriggerOff, 0},       // 0.15015
+                      PictureCase{120, 1.0f, kRisingAt120, 30000},  // 0.41666
+                      PictureCase{51, 1.0f, kFallingAt90, 9999},    // 0.98, nearly one per column
+                      PictureCase{50, 1.0f, kRisingAt120, 4000},    // 1.0
+                      PictureCase{37, 0.5f, kTriggerOff, 17},       // 1.35: gaps between samples
+                      PictureCase{3, 1.0f, kRisingAt120, 31000}));  // 16.67
+
+TEST(Trace, TheLastColumnLeavesOutItsFinalPointLikeEverySegmentDoes) {
+    // Four samples per column; the trace's final column ends on a code beyond
+    // all before it (either way), whose pixel no segment draws.
+    for (const uint8_t final : {uint8_t{90}, uint8_t{2}}) {
+        std::vector<uint8_t> samples{30, 31, 29, 30, 40, 42, 41, 43, 20, 22, 21, final};
+        const TraceGeometry g{200, 0.25f, 1.0f};
+        const QRect view(0, 0, 10, 200);
+        const QImage reference = Render(samples, 0, 12, g, TraceBatching::PerSample, view);
+        const QImage summarised = Render(samples, 0, 12, g, TraceBatching::CollapseRuns, view);
+        EXPECT_EQ(reference, summarised) << int(final);
+        EXPECT_EQ(reference.pixel(2, 190 - final), qRgb(255, 255, 255)) << int(final);
+    }
+}
 
 TEST(Trace, SkipsSegmentsOutsideTheClipBox) {
     std::vector<uint8_t> samples(100000, 50);
