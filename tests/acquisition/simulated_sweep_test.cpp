@@ -97,3 +97,56 @@ INSTANTIATE_TEST_SUITE_P(Modes, TriggeredSimulatedSweep,
                          [](const testing::TestParamInfo<TriggeredCase>& param) {
                              return std::string(param.param.name);
                          });
+
+struct TriggerOutcomeCase {
+    const char* name;
+    int32_t mode;
+    int32_t level; // view pixels above the baseline, one code each here
+    SweepTrigger expected;
+};
+
+class TriggerOutcomeSweep : public SimulatedSweep,
+                            public testing::WithParamInterface<TriggerOutcomeCase> {};
+
+// The sweep carries how it began; no search is left marked as running.
+TEST_P(TriggerOutcomeSweep, IsPublishedWithTheSweep) {
+    const TriggerOutcomeCase& c = GetParam();
+    FreeRunning(1000, 1);
+    m_doc.m_nTriggerMode = c.mode;
+    m_doc.m_nTriggerLevel = c.level;
+    const int64_t clockBefore = m_pConverter->Clock().Elapsed();
+    Sweep();
+    EXPECT_EQ(m_doc.m_Samples.Lock().trigger(), c.expected);
+    EXPECT_FALSE(m_doc.m_Samples.SearchRunningFor());
+    if (c.expected == SweepTrigger::kGaveUp) {
+        // The whole search ran: 3 N conversions of W + 2 accesses, then the sweep.
+        EXPECT_GE(m_pConverter->Clock().Elapsed() - clockBefore,
+                  int64_t{(3 * 1000 + 1000) * 3} * platform::kBusCycleNs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TriggerOutcomeSweep,
+    testing::Values(TriggerOutcomeCase{"Off", 0, 26, SweepTrigger::kFreeRunning},
+                    TriggerOutcomeCase{"SoftwareFires", 1, 108, SweepTrigger::kFired},
+                    TriggerOutcomeCase{"LevelAboveTheSignal", 1, 300, SweepTrigger::kGaveUp},
+                    TriggerOutcomeCase{"HardwareFires", 2, 26, SweepTrigger::kFired}),
+    [](const testing::TestParamInfo<TriggerOutcomeCase>& param) {
+        return std::string(param.param.name);
+    });
+
+// A sweep that gives up after one that fired reports the new outcome: the
+// status follows each sweep, not the first.
+TEST_F(SimulatedSweep, TriggerOutcomeFollowsEachSweep) {
+    FreeRunning(500, 1);
+    m_doc.m_nTriggerMode = 1;
+    m_doc.m_nTriggerLevel = 108;
+    Sweep();
+    EXPECT_EQ(m_doc.m_Samples.Lock().trigger(), SweepTrigger::kFired);
+    m_doc.m_nTriggerLevel = 300;
+    Sweep();
+    EXPECT_EQ(m_doc.m_Samples.Lock().trigger(), SweepTrigger::kGaveUp);
+    m_doc.m_nTriggerMode = 0;
+    Sweep();
+    EXPECT_EQ(m_doc.m_Samples.Lock().trigger(), SweepTrigger::kFreeRunning);
+}
