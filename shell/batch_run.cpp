@@ -13,7 +13,9 @@ void ReportFailure(const BatchOutcome& outcome) {
 } // namespace
 
 int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
-    if (options.bOneRecord) {
+    // The spectrum is of a sweep taken for it, never of the demo signal.
+    const bool takeSweep = options.bOneRecord || !options.exportSpectrum.isEmpty();
+    if (takeSweep) {
         // Without its sweep none of the outputs would show what was asked for.
         const BatchOutcome sweep = BatchOneRecord(app, options);
         if (sweep.status != kExitOk) {
@@ -34,6 +36,7 @@ int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
     };
     step(!options.exportCsv.isEmpty(), BatchExportCsv);
     step(!options.exportPng.isEmpty(), BatchExportPng);
+    step(!options.exportSpectrum.isEmpty(), BatchExportSpectrum);
     step(options.bMeasure, BatchMeasure);
     step(options.bPrint || !options.printTo.isEmpty(), BatchPrint);
     return status;

@@ -24,3 +24,4 @@ BatchOutcome BatchExportCsv(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchExportPng(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchMeasure(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchPrint(CScopeApp& app, const CommandLineOptions& options);
+BatchOutcome BatchExportSpectrum(CScopeApp& app, const CommandLineOptions& options);
