@@ -66,7 +66,10 @@ QImage RenderViewPicture(CScopeView& view) {
 }
 
 analysis::ExportResult ExportViewPicturePng(CScopeView& view, const QString& file) {
-    const QImage picture = RenderViewPicture(view);
+    return ExportPicturePng(RenderViewPicture(view), file);
+}
+
+analysis::ExportResult ExportPicturePng(const QImage& picture, const QString& file) {
     QSaveFile out(file);
     const auto failure = [&](const QString& reason) {
         return analysis::ExportResult{

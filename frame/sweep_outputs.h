@@ -30,6 +30,8 @@ QImage RenderViewPicture(CScopeView& view);
 // Writes that picture as PNG through a temporary file; on failure the message
 // names the file and the reason.
 analysis::ExportResult ExportViewPicturePng(CScopeView& view, const QString& file);
+// Writes any picture as PNG the same way.
+analysis::ExportResult ExportPicturePng(const QImage& picture, const QString& file);
 
 // For the dock: the value with a prefix for its unit ("1.000 kHz", "250.0 µs",
 // "50.0 %"), or "—" when there is none.

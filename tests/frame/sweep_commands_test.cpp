@@ -164,7 +164,7 @@ TEST_F(SweepCommandsTest, AFailedExportSaysWhichFileAndWhyAndACancelDoesNothing)
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("missing"))));
 }
 
-TEST_F(SweepCommandsTest, TheExportedPictureEqualsTheScreen) {
+TEST_F(SweepCommandsTest, TheExportedPictureIsTheScreenWithItsLegendBelow) {
     Install();
     Start();
     PublishSquareWave();
@@ -175,8 +175,11 @@ TEST_F(SweepCommandsTest, TheExportedPictureEqualsTheScreen) {
     const QImage screen =
         m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(exported.isNull());
-    EXPECT_EQ(exported.size(), m_view->viewport()->size());
-    EXPECT_EQ(exported.convertToFormat(QImage::Format_RGB32), screen);
+    const QSize client = m_view->viewport()->size();
+    EXPECT_EQ(exported.width(), client.width());
+    EXPECT_GT(exported.height(), client.height() + 10);
+    EXPECT_EQ(exported.convertToFormat(QImage::Format_RGB32).copy(QRect(QPoint(0, 0), client)),
+              screen);
 }
 
 struct DisplayCase {
