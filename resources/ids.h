@@ -59,6 +59,10 @@ inline constexpr int ID_FILE_EXPORT_SWEEP = 32810;
 inline constexpr int ID_FILE_EXPORT_PICTURE = 32811;
 inline constexpr int ID_VIEW_MEASUREMENTS = 32812;
 
+// Reading aids: the spectrum dock and the graticule.
+inline constexpr int ID_VIEW_SPECTRUM = 32850;
+inline constexpr int ID_VIEW_GRID = 32851;
+
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;
 inline constexpr int ID_FILE_OPEN = 57601;

@@ -7,6 +7,7 @@
 #include "frame/sweep_commands.h"
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
+#include "frame/reading_aids.h"
 #include "platform/message_box.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
@@ -98,6 +99,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess) {
         m_pFrame->SetView(m_pView);
         ConnectViewToFrame(*m_pView, *m_pFrame);
         InstallSweepCommands(*m_pFrame, *m_pDoc, *m_pView);
+        InstallReadingAids(*m_pFrame, *m_pDoc, *m_pView);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())

@@ -38,7 +38,7 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
                        "Sweep...|Export Pi&cture...|-|E&xit"),
         QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
                        "Converter|Signal source...|-|Save config when exit|Start with demo "
-                       "signal|Measure speed at start|-|Measurements"),
+                       "signal|Measure speed at start|-|Measurements|Spectrum|Grid"),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     EXPECT_EQ(MenuOutline(m_frame->menuBar()), expected);
