@@ -150,3 +150,39 @@ TEST_F(SimulatedSweep, TriggerOutcomeFollowsEachSweep) {
     Sweep();
     EXPECT_EQ(m_doc.m_Samples.Lock().trigger(), SweepTrigger::kFreeRunning);
 }
+
+// Passes every access on to the converter and notes, at each data read,
+// whether the sweep's buffer says a trigger search is under way.
+class SearchWatchingPort final : public platform::PortBackend {
+  public:
+    SearchWatchingPort(platform::PortBackend& inner, const SampleBuffer& buffer)
+        : m_inner(inner), m_buffer(buffer) {}
+    uint8_t In(uint16_t address) override {
+        if (address == kDataPort)
+            ++(m_buffer.SearchRunningFor() ? m_nReadsSearching : m_nReadsNotSearching);
+        return m_inner.In(address);
+    }
+    void Out(uint16_t address, uint8_t value) override { m_inner.Out(address, value); }
+
+    int m_nReadsSearching = 0;
+    int m_nReadsNotSearching = 0;
+
+  private:
+    platform::PortBackend& m_inner;
+    const SampleBuffer& m_buffer;
+};
+
+// The window's "Waiting" rests on this: the search is marked for exactly its
+// own conversions, not for the sweep's.
+TEST_F(SimulatedSweep, ASearchIsMarkedRunningWhileItRunsOnly) {
+    SearchWatchingPort watching(*m_pConverter, m_doc.m_Samples);
+    SetPortBackend(&watching);
+    FreeRunning(200, 1);
+    m_doc.m_nTriggerMode = 1;
+    m_doc.m_nTriggerLevel = 300; // never crossed: all 3 N conversions
+    RunSweep(m_doc);
+    EXPECT_EQ(watching.m_nReadsSearching, 3 * 200);
+    EXPECT_EQ(watching.m_nReadsNotSearching, 200);
+    EXPECT_FALSE(m_doc.m_Samples.SearchRunningFor());
+    SetPortBackend(m_pConverter.get());
+}
