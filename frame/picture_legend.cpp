@@ -56,8 +56,8 @@ LegendFacts DescribePicture(const CScopeDoc& doc, const QString& source, const Q
         HeightVolts(kGridDivision, doc.m_fInputCorrection, doc.m_fYCorrection.load());
     facts.sampleCount = doc.m_nSampleCount.load();
     facts.source = doc.m_nDemoMode != 0 ? QStringLiteral("demo signal")
-                   : source.isEmpty()      ? QStringLiteral("\u2014")
-                                           : source;
+                   : source.isEmpty()   ? QStringLiteral("\u2014")
+                                        : source;
     facts.taken = taken;
     return facts;
 }
