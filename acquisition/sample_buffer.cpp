@@ -15,4 +15,21 @@ void SampleBuffer::Publish(uint32_t count, float samplePeriod) {
     m_nCount = count;
     m_fSamplePeriod = samplePeriod;
     ++m_nGeneration;
+    m_trigger = m_captureTrigger;
+}
+
+void SampleBuffer::SearchStarted() {
+    m_nSearchSince.store(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void SampleBuffer::SearchEnded() {
+    m_nSearchSince.store(kNoSearch);
+}
+
+std::optional<std::chrono::steady_clock::duration> SampleBuffer::SearchRunningFor() const {
+    const int64_t since = m_nSearchSince.load();
+    if (since == kNoSearch)
+        return std::nullopt;
+    const std::chrono::steady_clock::duration started{since};
+    return std::chrono::steady_clock::now().time_since_epoch() - started;
 }

@@ -11,10 +11,17 @@
 
 #include "platform/zeroed_pages.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+// How a sweep began: without a search (trigger off), on the edge its search
+// found, or untriggered after its search ran out of conversions or polls.
+enum class SweepTrigger : uint8_t { kFreeRunning, kFired, kGaveUp };
 
 class SampleBuffer {
   public:
@@ -41,6 +48,7 @@ class SampleBuffer {
         uint64_t generation() const { return m_nGeneration; }
         // Microseconds per sample the published sweep was taken with.
         float samplePeriod() const { return m_fSamplePeriod; }
+        SweepTrigger trigger() const { return m_trigger; }
 
       private:
         friend class SampleBuffer;
@@ -48,12 +56,14 @@ class SampleBuffer {
         // between the two would hand out the buffer being captured into.
         Guard(std::mutex& mutex, const SampleBuffer& buffer)
             : m_lock(mutex), m_data(buffer.m_front.get()), m_nCount(buffer.m_nCount),
-              m_nGeneration(buffer.m_nGeneration), m_fSamplePeriod(buffer.m_fSamplePeriod) {}
+              m_nGeneration(buffer.m_nGeneration), m_fSamplePeriod(buffer.m_fSamplePeriod),
+              m_trigger(buffer.m_trigger) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
         uint32_t m_nCount;
         uint64_t m_nGeneration;
         float m_fSamplePeriod;
+        SweepTrigger m_trigger;
     };
     Guard Lock();
 
@@ -63,6 +73,15 @@ class SampleBuffer {
     // samplePeriod microseconds per sample, becomes the published one.
     void Publish(uint32_t count, float samplePeriod);
 
+    // Capture thread only: how the sweep being captured began; the next
+    // Publish hands it out with the sweep.
+    void SetCaptureTrigger(SweepTrigger trigger) { m_captureTrigger = trigger; }
+    // Capture thread: a trigger search begins or ends. Any thread: how long
+    // the search under way has run, nothing when none is.
+    void SearchStarted();
+    void SearchEnded();
+    std::optional<std::chrono::steady_clock::duration> SearchRunningFor() const;
+
   private:
     std::mutex m_mutex;
     platform::ZeroedPages m_front;
@@ -70,4 +89,9 @@ class SampleBuffer {
     uint32_t m_nCount = 0;
     uint64_t m_nGeneration = 0;
     float m_fSamplePeriod = 0.0f;
+    SweepTrigger m_trigger = SweepTrigger::kFreeRunning;
+    SweepTrigger m_captureTrigger = SweepTrigger::kFreeRunning;
+    // Steady-clock ticks at the start of the search under way, or kNoSearch.
+    static constexpr int64_t kNoSearch = INT64_MIN;
+    std::atomic<int64_t> m_nSearchSince{kNoSearch};
 };

@@ -7,15 +7,28 @@
 
 namespace {
 
-bool Search(const SweepSettings& settings, StopPoll& stop) {
-    switch (settings.nTriggerMode) {
-    case 1:
-        return SoftwareTriggerSearch(settings, stop) != SearchEnd::kStopped;
-    case 2:
-        return HardwareTriggerSearch(settings, stop) != SearchEnd::kStopped;
-    default:
+SearchEnd RunSearch(const SweepSettings& settings, StopPoll& stop) {
+    return settings.nTriggerMode == 1 ? SoftwareTriggerSearch(settings, stop)
+                                      : HardwareTriggerSearch(settings, stop);
+}
+
+// The search, reported to `report` (when given): running while it runs, and
+// whether it fired, with the sweep it begins.
+bool Search(const SweepSettings& settings, StopPoll& stop, SampleBuffer* report) {
+    if (settings.nTriggerMode != 1 && settings.nTriggerMode != 2) {
+        if (report)
+            report->SetCaptureTrigger(SweepTrigger::kFreeRunning);
         return true; // free running
     }
+    if (report)
+        report->SearchStarted();
+    const SearchEnd end = RunSearch(settings, stop);
+    if (report) {
+        report->SearchEnded();
+        report->SetCaptureTrigger(end == SearchEnd::kFired ? SweepTrigger::kFired
+                                                           : SweepTrigger::kGaveUp);
+    }
+    return end != SearchEnd::kStopped;
 }
 
 // Nothing but the port accesses of each conversion and the store.
@@ -46,8 +59,9 @@ std::mutex& PortSequenceMutex() {
     return mutex;
 }
 
-bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop) {
-    if (!Search(settings, stop))
+bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
+                      SampleBuffer* report) {
+    if (!Search(settings, stop, report))
         return false;
     SettleStrobe(settings.nWaitCycles);
     return ReadSamples(dest, settings.nSampleCount, settings.nWaitCycles, stop);
@@ -59,7 +73,8 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     RaisePriorities(doc.m_bHighPriorityClass != 0);
     const SweepSettings settings = CopySweepSettings(doc);
     StopPoll stop(doc.m_hStopEvent, GetPortBackend());
-    bool completed = SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop);
+    bool completed =
+        SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop, &doc.m_Samples);
     const std::string portFailure = stop.PortFailure();
     RestorePriorities();
     portLock.unlock();

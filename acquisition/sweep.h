@@ -11,6 +11,7 @@
 #include <mutex>
 
 class CScopeDoc;
+class SampleBuffer;
 
 enum class SweepEnd { kCompleted, kStopped, kPortFailed };
 
@@ -21,8 +22,10 @@ enum class SweepEnd { kCompleted, kStopped, kPortFailed };
 SweepEnd RunSweep(CScopeDoc& doc);
 
 // The search of the settings' trigger mode (none unless 1 or 2), the settling
-// run and the conversions into dest. False when a stop cut it short.
-bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop);
+// run and the conversions into dest. False when a stop cut it short. report,
+// when given, learns while the search runs and how the sweep began.
+bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
+                      SampleBuffer* report = nullptr);
 
 // Held by whoever runs a port sequence (a sweep, or a tool through its port
 // claim), so that two of them never interleave.

@@ -2,6 +2,7 @@
 
 #include "acquisition/scope_doc.h"
 #include "display/annotations.h"
+#include "display/graticule.h"
 #include "display/offscreen_dc.h"
 #include "display/painter_dc.h"
 #include "display/trace.h"
@@ -114,6 +115,13 @@ void CScopeView::OnDraw(CDC* pDC) {
     CPen boxPen(PS_SOLID, 0, Rgb(120, 200, 150));
     CPen cursorPen(PS_DASH, 0, Rgb(200, 200, 255));
     CPen zeroPen(PS_DASH, 0, Rgb(255, 100, 255));
+    // The graticule, when asked for, behind everything else.
+    if (m_bShowGrid) {
+        CPen gridPen(PS_DOT, 0, Rgb(190, 190, 190));
+        const CRect extent{0, 0, std::max(static_cast<int>(doc->m_nScrollWidth), client.width),
+                           std::max(kScrollHeight, client.height)};
+        DrawGrid(dc, extent, HeightToY(settings.cursor3, client.height), gridPen);
+    }
     // 5. Cursor lines and zero line.
     CPen* initialPen =
         DrawAnnotationLines(dc, settings, client, doc->m_nScrollWidth, cursorPen, zeroPen);
@@ -151,6 +159,11 @@ void CScopeView::DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sam
     const uint32_t end = TraceEnd(start, sampleCount, geometry.timeBase);
     DrawTrace(dc, buffer, start, end, geometry);
     dc.Flush();
+}
+
+void CScopeView::SetShowGrid(bool show) {
+    m_bShowGrid = show;
+    viewport()->update();
 }
 
 void CScopeView::SetPositionTextSink(std::function<void(const QString&)> sink) {

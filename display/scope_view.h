@@ -100,6 +100,10 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     int m_bDragCursor1 = 0;
     int m_bDragCursor2 = 0;
     int m_bDragCursor3 = 0;
+    // The dotted grid of divisions behind the picture (off by default).
+    void SetShowGrid(bool show);
+    bool ShowGrid() const { return m_bShowGrid; }
+
     // The measurement box in logical coordinates; empty while both are equal.
     CPoint m_ptBoxStart{};
     CPoint m_ptBoxEnd{};
@@ -130,4 +134,5 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     CScopeDoc* m_pDoc;
     CSize m_sizeTotal{0, 0};
     std::function<void(const QString&)> m_positionSink;
+    bool m_bShowGrid = false;
 };

@@ -1,12 +1,42 @@
 #include "frame/measurements_dock.h"
 
 #include "acquisition/scope_doc.h"
+#include "display/annotations.h"
 #include "frame/sweep_outputs.h"
 
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMouseEvent>
+
+namespace {
+
+QLabel* ValueCell(QWidget* parent, const char* name) {
+    auto* value = new QLabel(parent);
+    value->setObjectName(QStringLiteral("value_%1").arg(QString::fromUtf8(name)));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-888.88 mV")));
+    return value;
+}
+
+QString VoltsText(double volts) {
+    return FormatReadingForDisplay({"", "V", analysis::Reading{volts, nullptr}});
+}
+
+} // namespace
+
+CursorVolts CursorVoltsOf(const CScopeDoc& doc) {
+    const float inputCorrection = doc.m_fInputCorrection;
+    const float yCorrection = doc.m_fYCorrection.load();
+    const double zero = HeightVolts(doc.m_nCursor3, inputCorrection, yCorrection);
+    CursorVolts v;
+    v.cursor1 = HeightVolts(doc.m_nCursor1, inputCorrection, yCorrection) - zero;
+    v.cursor2 = HeightVolts(doc.m_nCursor2, inputCorrection, yCorrection) - zero;
+    v.difference = v.cursor1 - v.cursor2;
+    return v;
+}
 
 CMeasurementsDock::CMeasurementsDock(CScopeDoc* pDoc, QWidget* parent)
     : QDockWidget(QStringLiteral("Measurements"), parent), m_pDoc(pDoc) {
@@ -30,8 +60,21 @@ CMeasurementsDock::CMeasurementsDock(CScopeDoc* pDoc, QWidget* parent)
         grid->addWidget(value, row, 1);
         m_values[i] = value;
     }
-    grid->setRowStretch(static_cast<int>(rows.size()), 1);
+    // The cursor lines, after a gap.
+    const int cursorRow = static_cast<int>(rows.size()) + 1;
+    grid->setRowMinimumHeight(cursorRow - 1, 8);
+    const char* cursorNames[] = {kCursor1Row, kCursor2Row, kCursorDeltaRow};
+    for (int i = 0; i < 3; ++i) {
+        grid->addWidget(new QLabel(QString::fromUtf8(cursorNames[i]), body), cursorRow + i, 0);
+        m_cursorValues[static_cast<std::size_t>(i)] = ValueCell(body, cursorNames[i]);
+        grid->addWidget(m_cursorValues[static_cast<std::size_t>(i)], cursorRow + i, 1);
+    }
+    grid->setRowStretch(cursorRow + 3, 1);
     setWidget(body);
+
+    m_cursorRefresh.setSingleShot(true);
+    m_cursorRefresh.setInterval(0);
+    connect(&m_cursorRefresh, &QTimer::timeout, this, &CMeasurementsDock::RefreshCursors);
 
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
@@ -58,6 +101,23 @@ void CMeasurementsDock::Refresh() {
     m_refresh.stop();
     if (m_pDoc)
         Show(MeasureDocumentSweep(*m_pDoc));
+    RefreshCursors();
+}
+
+void CMeasurementsDock::RefreshCursors() {
+    m_cursorRefresh.stop();
+    if (!m_pDoc)
+        return;
+    const CursorVolts v = CursorVoltsOf(*m_pDoc);
+    m_cursorValues[0]->setText(VoltsText(v.cursor1));
+    m_cursorValues[1]->setText(VoltsText(v.cursor2));
+    m_cursorValues[2]->setText(VoltsText(v.difference));
+}
+
+void CMeasurementsDock::WatchView(QWidget* viewport) {
+    m_pViewport = viewport;
+    if (viewport)
+        viewport->installEventFilter(this);
 }
 
 void CMeasurementsDock::Show(const analysis::SweepMeasurements& m) {
@@ -87,5 +147,11 @@ void CMeasurementsDock::closeEvent(QCloseEvent* event) {
 bool CMeasurementsDock::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
         OnUpdate(nullptr, 0);
+    // The view moves the line once it has the event: the rows follow after.
+    if (watched == m_pViewport && isVisible() && !m_cursorRefresh.isActive() &&
+        (event->type() == QEvent::MouseButtonRelease ||
+         (event->type() == QEvent::MouseMove &&
+          (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))))
+        m_cursorRefresh.start();
     return QDockWidget::eventFilter(watched, event);
 }

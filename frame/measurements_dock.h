@@ -15,6 +15,18 @@
 class CScopeDoc;
 class QLabel;
 
+// The two cursor lines' voltages as their labels show them (from the zero
+// line) and their difference, cursor 1 minus cursor 2.
+struct CursorVolts {
+    double cursor1 = 0.0;
+    double cursor2 = 0.0;
+    double difference = 0.0;
+};
+CursorVolts CursorVoltsOf(const CScopeDoc& doc);
+inline constexpr const char* kCursor1Row = "Cursor 1";
+inline constexpr const char* kCursor2Row = "Cursor 2";
+inline constexpr const char* kCursorDeltaRow = "\u0394V";
+
 class CMeasurementsDock : public QDockWidget, public CDocumentView {
   public:
     // Registers itself with the document for its repaint requests.
@@ -29,6 +41,12 @@ class CMeasurementsDock : public QDockWidget, public CDocumentView {
 
     // The label that shows the value of the named measurement.
     QLabel* ValueLabel(const char* name) const;
+    // Follows the drags on the view's client area, so the cursor rows move
+    // with a line while it is dragged.
+    void WatchView(QWidget* viewport);
+    // Shows the cursor lines' voltages now.
+    void RefreshCursors();
+
     // Called when the user closes the dock with its own button.
     void SetClosedHandler(std::function<void()> handler) { m_closed = std::move(handler); }
 
@@ -42,6 +60,9 @@ class CMeasurementsDock : public QDockWidget, public CDocumentView {
 
     CScopeDoc* m_pDoc;
     std::array<QLabel*, analysis::kMeasurementCount> m_values{};
+    std::array<QLabel*, 3> m_cursorValues{};
+    QWidget* m_pViewport = nullptr;
     QTimer m_refresh;
+    QTimer m_cursorRefresh;
     std::function<void()> m_closed;
 };

@@ -1,7 +1,9 @@
 #include "frame/sweep_commands.h"
 
+#include "display/scope_view.h"
 #include "frame/main_frame.h"
 #include "frame/measurements_dock.h"
+#include "frame/picture_legend.h"
 #include "frame/sweep_outputs.h"
 #include "platform/message_box.h"
 #include "resources/ids.h"
@@ -19,6 +21,7 @@ CSweepCommands::CSweepCommands(CMainFrame& frame, CScopeDoc& doc, CScopeView& vi
     frame.addDockWidget(Qt::RightDockWidgetArea, m_pDock);
     m_pDock->hide();
     m_pDock->SetClosedHandler([this] { ShowMeasurements(false); });
+    m_pDock->WatchView(view.viewport());
 
     QAction* toggle = frame.Action(ids::ID_VIEW_MEASUREMENTS);
     toggle->setCheckable(true);
@@ -47,7 +50,9 @@ void CSweepCommands::OnExportPicture() {
                          QStringLiteral("PNG pictures (*.png);;All files (*)"));
     if (file.isEmpty())
         return;
-    const analysis::ExportResult result = ExportViewPicturePng(m_view, file);
+    // The legend below makes the picture readable without the program.
+    const analysis::ExportResult result = ExportPictureWithLegendPng(
+        m_view, QString::fromStdString(m_frame.Source().description), file);
     if (!result.ok)
         Report(result.error);
 }

@@ -16,15 +16,7 @@ namespace {
 
 const QString kNoValue = QStringLiteral("\u2014");
 
-// What the outputs describe: the last sweep taken, with its own length and
-// the sample period it was taken with, whatever the "Sample buffer" field or
-// the period say now. Before the first sweep the buffer holds what the view
-// draws at the field's length (the demo signal).
-struct SweepSource {
-    std::size_t count;
-    double samplePeriodUs;
-    bool demo;
-};
+} // namespace
 
 SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& samples) {
     const bool demo = doc.m_nDemoMode != 0;
@@ -34,8 +26,6 @@ SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& sampl
     return {std::min<std::size_t>(doc.m_nSampleCount.load(), SampleBuffer::kCapacity),
             doc.m_fSamplePeriod.load(), demo};
 }
-
-} // namespace
 
 analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc) {
     auto samples = doc.m_Samples.Lock();
@@ -72,7 +62,10 @@ QImage RenderViewPicture(CScopeView& view) {
 }
 
 analysis::ExportResult ExportViewPicturePng(CScopeView& view, const QString& file) {
-    const QImage picture = RenderViewPicture(view);
+    return ExportPicturePng(RenderViewPicture(view), file);
+}
+
+analysis::ExportResult ExportPicturePng(const QImage& picture, const QString& file) {
     // Encoded in memory first: the file itself is written by the one writer.
     QByteArray png;
     QBuffer buffer(&png);

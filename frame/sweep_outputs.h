@@ -11,8 +11,23 @@
 #include <filesystem>
 #include <string>
 
+#include "acquisition/sample_buffer.h"
+
+#include <cstddef>
+
 class CScopeDoc;
 class CScopeView;
+
+// What every output reads of the buffer: the last sweep taken, with its own
+// length and the sample period it was taken with, whatever the "Sample
+// buffer" field or the period say now. Before the first sweep the buffer
+// holds what the view draws at the field's length (the demo signal).
+struct SweepSource {
+    std::size_t count;
+    double samplePeriodUs;
+    bool demo;
+};
+SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& samples);
 
 // The comment above the CSV header while the buffer holds the demo signal.
 inline constexpr const char* kDemoCsvComment = "Demo signal: no sweep captured yet";
@@ -30,6 +45,8 @@ QImage RenderViewPicture(CScopeView& view);
 // Writes that picture as PNG through the atomic writer; on failure the
 // message names the file and the reason.
 analysis::ExportResult ExportViewPicturePng(CScopeView& view, const QString& file);
+// Writes any picture as PNG the same way.
+analysis::ExportResult ExportPicturePng(const QImage& picture, const QString& file);
 
 // For the dock: the value with a prefix for its unit ("1.000 kHz", "250.0 µs",
 // "50.0 %"), or "—" when there is none.

@@ -59,6 +59,9 @@ inline constexpr int ID_FILE_EXPORT_SWEEP = 32810;
 inline constexpr int ID_FILE_EXPORT_PICTURE = 32811;
 inline constexpr int ID_VIEW_MEASUREMENTS = 32812;
 
+// Reading aids: the spectrum dock and the graticule.
+inline constexpr int ID_VIEW_SPECTRUM = 32850;
+inline constexpr int ID_VIEW_GRID = 32851;
 // Remote control over the network and the sigrok session export.
 inline constexpr int ID_REMOTE_CONTROL = 32860;
 inline constexpr int ID_FILE_EXPORT_SESSION = 32861;

@@ -32,6 +32,8 @@ constexpr MenuItem kMenu[] = {
     {ID_OPTION_MEASURE_SPEED, "Measure speed at start", false},
     {0, nullptr, false},
     {ID_VIEW_MEASUREMENTS, "Measurements", false},
+    {ID_VIEW_SPECTRUM, "Spectrum", false},
+    {ID_VIEW_GRID, "Grid", false},
     {0, "&Help", true},
     {ID_APP_ABOUT, "&About Zephtora...", false},
 };

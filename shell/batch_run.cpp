@@ -41,7 +41,7 @@ int Interrupted(int signal) {
 
 bool BatchNeedsSweep(const CommandLineOptions& options) {
     return options.bOneRecord || !options.exportCsv.isEmpty() || !options.exportPng.isEmpty() ||
-           !options.exportSr.isEmpty() || options.bMeasure;
+           !options.exportSr.isEmpty() || !options.exportSpectrum.isEmpty() || options.bMeasure;
 }
 
 int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
@@ -77,6 +77,7 @@ int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
     step(!options.exportCsv.isEmpty(), BatchExportCsv);
     step(!options.exportSr.isEmpty(), BatchExportSr);
     step(!options.exportPng.isEmpty(), BatchExportPng);
+    step(!options.exportSpectrum.isEmpty(), BatchExportSpectrum);
     step(options.bMeasure, BatchMeasure);
     step(print, BatchPrint);
     return signal != 0 ? Interrupted(signal) : status;

@@ -34,3 +34,4 @@ BatchOutcome BatchExportSr(CScopeApp& app, const CommandLineOptions& options);
 // A print alone prints the start-up picture: the demo signal, or without the
 // demo the first sweep once it has arrived.
 BatchOutcome BatchFirstSweep(CScopeApp& app, const CommandLineOptions& options);
+BatchOutcome BatchExportSpectrum(CScopeApp& app, const CommandLineOptions& options);

@@ -4,6 +4,7 @@
 
 #include "acquisition/scope_doc.h"
 #include "frame/main_frame.h"
+#include "frame/picture_legend.h"
 #include "frame/sweep_outputs.h"
 #include "resources/ids.h"
 #include "shell/batch_run.h"
@@ -130,9 +131,11 @@ BatchOutcome BatchExportCsv(CScopeApp& app, const CommandLineOptions& options) {
 
 BatchOutcome BatchExportPng(CScopeApp& app, const CommandLineOptions& options) {
     CScopeView* view = app.View();
-    if (!view)
+    if (!view || !app.MainFrame())
         return NoWindow();
-    return FromExport(ExportViewPicturePng(*view, options.exportPng));
+    // With its legend, as the window's Export Picture writes it.
+    return FromExport(ExportPictureWithLegendPng(
+        *view, QString::fromStdString(app.MainFrame()->Source().description), options.exportPng));
 }
 
 BatchOutcome BatchMeasure(CScopeApp& app, const CommandLineOptions&) {

@@ -63,12 +63,23 @@ struct Options {
                                              "also saves them there)."),
                               QStringLiteral("file")};
 
+    QCommandLineOption exportSpectrum{
+        QStringLiteral("export-spectrum"),
+        QStringLiteral("Takes one sweep and writes its spectrum to <file> as CSV (frequency in "
+                       "Hz, magnitude in dBV), then exits."),
+        QStringLiteral("file")};
+    QCommandLineOption window{QStringLiteral("window"),
+                              QStringLiteral("The window of --export-spectrum: rectangular, "
+                                             "hann (default), blackman-harris or flat-top."),
+                              QStringLiteral("name")};
+
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
                            exportPng, measure, timeout});
         parser.addOptions({listen, exportSr});
         parser.addOption(listPorts);
         parser.addOption(config);
+        parser.addOptions({exportSpectrum, window});
     }
 };
 
@@ -103,6 +114,8 @@ bool NamesAFile(const QCommandLineParser& parser, const QCommandLineOption& opti
 } // namespace
 
 bool CommandLineOptions::IsBatchRun() const {
+    if (!exportSpectrum.isEmpty())
+        return true;
     return bPrint || !printTo.isEmpty() || bOneRecord || !exportCsv.isEmpty() ||
            !exportPng.isEmpty() || bMeasure || !exportSr.isEmpty();
 }
@@ -176,6 +189,22 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
         if (!scpi::ParseListenAddress(parser.value(o.listen).toStdString(), why))
             return Fail(QStringLiteral("--listen: %1.").arg(QString::fromStdString(why)));
         options.listen = parser.value(o.listen);
+    }
+    // The spectrum export and its window.
+    if (!NamesAFile(parser, o.exportSpectrum))
+        return Fail(QStringLiteral("--export-spectrum needs a value."));
+    options.exportSpectrum = parser.value(o.exportSpectrum);
+    if (parser.isSet(o.window)) {
+        if (options.exportSpectrum.isEmpty())
+            return Fail(QStringLiteral("--window chooses the window of --export-spectrum; give "
+                                       "that too."));
+        const std::optional<analysis::SpectrumWindow> window =
+            analysis::ParseSpectrumWindow(parser.value(o.window).toStdString());
+        if (!window)
+            return Fail(QStringLiteral("--window takes rectangular, hann, blackman-harris or "
+                                       "flat-top, not \"%1\".")
+                            .arg(parser.value(o.window)));
+        options.spectrumWindow = *window;
     }
     return result;
 }

@@ -3,6 +3,8 @@
 // between a window on the desktop and a run without one (print, export,
 // measure) that needs no display and ends by itself.
 
+#include "analysis/spectrum.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,9 @@ struct CommandLineOptions {
     bool bListPorts = false;
     // The configuration file (--config); empty: zephtora.cfg in the working folder.
     QString configFile;
+    // The spectrum of a sweep taken for it, as CSV, and its window.
+    QString exportSpectrum;
+    analysis::SpectrumWindow spectrumWindow = analysis::SpectrumWindow::kHann;
 
     // True when the run produces its outputs and exits instead of opening a
     // window for the user.

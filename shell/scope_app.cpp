@@ -4,6 +4,7 @@
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
+#include "frame/reading_aids.h"
 #include "frame/session_export.h"
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
@@ -120,6 +121,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         ConnectViewToFrame(*m_pView, *m_pFrame);
         InstallSweepCommands(*m_pFrame, *m_pDoc, *m_pView);
         InstallSessionExport(*m_pFrame, *m_pDoc);
+        InstallReadingAids(*m_pFrame, *m_pDoc, *m_pView);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())

@@ -97,3 +97,92 @@ INSTANTIATE_TEST_SUITE_P(Modes, TriggeredSimulatedSweep,
                          [](const testing::TestParamInfo<TriggeredCase>& param) {
                              return std::string(param.param.name);
                          });
+
+struct TriggerOutcomeCase {
+    const char* name;
+    int32_t mode;
+    int32_t level; // view pixels above the baseline, one code each here
+    SweepTrigger expected;
+};
+
+class TriggerOutcomeSweep : public SimulatedSweep,
+                            public testing::WithParamInterface<TriggerOutcomeCase> {};
+
+// The sweep carries how it began; no search is left marked as running.
+TEST_P(TriggerOutcomeSweep, IsPublishedWithTheSweep) {
+    const TriggerOutcomeCase& c = GetParam();
+    FreeRunning(1000, 1);
+    m_doc.m_nTriggerMode = c.mode;
+    m_doc.m_nTriggerLevel = c.level;
+    const int64_t clockBefore = m_pConverter->Clock().Elapsed();
+    Sweep();
+    EXPECT_EQ(m_doc.m_Samples.Lock().trigger(), c.expected);
+    EXPECT_FALSE(m_doc.m_Samples.SearchRunningFor());
+    if (c.expected == SweepTrigger::kGaveUp) {
+        // The whole search ran: 3 N conversions of W + 2 accesses, then the sweep.
+        EXPECT_GE(m_pConverter->Clock().Elapsed() - clockBefore,
+                  int64_t{(3 * 1000 + 1000) * 3} * platform::kBusCycleNs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TriggerOutcomeSweep,
+    testing::Values(TriggerOutcomeCase{"Off", 0, 26, SweepTrigger::kFreeRunning},
+                    TriggerOutcomeCase{"SoftwareFires", 1, 108, SweepTrigger::kFired},
+                    TriggerOutcomeCase{"LevelAboveTheSignal", 1, 300, SweepTrigger::kGaveUp},
+                    TriggerOutcomeCase{"HardwareFires", 2, 26, SweepTrigger::kFired}),
+    [](const testing::TestParamInfo<TriggerOutcomeCase>& param) {
+        return std::string(param.param.name);
+    });
+
+// A sweep that gives up after one that fired reports the new outcome: the
+// status follows each sweep, not the first.
+TEST_F(SimulatedSweep, TriggerOutcomeFollowsEachSweep) {
+    FreeRunning(500, 1);
+    m_doc.m_nTriggerMode = 1;
+    m_doc.m_nTriggerLevel = 108;
+    Sweep();
+    EXPECT_EQ(m_doc.m_Samples.Lock().trigger(), SweepTrigger::kFired);
+    m_doc.m_nTriggerLevel = 300;
+    Sweep();
+    EXPECT_EQ(m_doc.m_Samples.Lock().trigger(), SweepTrigger::kGaveUp);
+    m_doc.m_nTriggerMode = 0;
+    Sweep();
+    EXPECT_EQ(m_doc.m_Samples.Lock().trigger(), SweepTrigger::kFreeRunning);
+}
+
+// Passes every access on to the converter and notes, at each data read,
+// whether the sweep's buffer says a trigger search is under way.
+class SearchWatchingPort final : public platform::PortBackend {
+  public:
+    SearchWatchingPort(platform::PortBackend& inner, const SampleBuffer& buffer)
+        : m_inner(inner), m_buffer(buffer) {}
+    uint8_t In(uint16_t address) override {
+        if (address == kDataPort)
+            ++(m_buffer.SearchRunningFor() ? m_nReadsSearching : m_nReadsNotSearching);
+        return m_inner.In(address);
+    }
+    void Out(uint16_t address, uint8_t value) override { m_inner.Out(address, value); }
+
+    int m_nReadsSearching = 0;
+    int m_nReadsNotSearching = 0;
+
+  private:
+    platform::PortBackend& m_inner;
+    const SampleBuffer& m_buffer;
+};
+
+// The window's "Waiting" rests on this: the search is marked for exactly its
+// own conversions, not for the sweep's.
+TEST_F(SimulatedSweep, ASearchIsMarkedRunningWhileItRunsOnly) {
+    SearchWatchingPort watching(*m_pConverter, m_doc.m_Samples);
+    SetPortBackend(&watching);
+    FreeRunning(200, 1);
+    m_doc.m_nTriggerMode = 1;
+    m_doc.m_nTriggerLevel = 300; // never crossed: all 3 N conversions
+    RunSweep(m_doc);
+    EXPECT_EQ(watching.m_nReadsSearching, 3 * 200);
+    EXPECT_EQ(watching.m_nReadsNotSearching, 200);
+    EXPECT_FALSE(m_doc.m_Samples.SearchRunningFor());
+    SetPortBackend(m_pConverter.get());
+}

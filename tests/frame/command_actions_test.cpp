@@ -36,9 +36,10 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
     const QStringList expected{
         QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|&Export "
                        "Sweep...|Export Pi&cture...|Export Sessio&n...|-|E&xit"),
-        QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
-                       "Converter|Signal source...|Remote control...|-|Save config when exit|Start with demo "
-                       "signal|Measure speed at start|-|Measurements"),
+        QStringLiteral(
+            "&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
+            "Converter|Signal source...|Remote control...|-|Save config when exit|Start with demo "
+            "signal|Measure speed at start|-|Measurements|Spectrum|Grid"),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     EXPECT_EQ(MenuOutline(m_frame->menuBar()), expected);

@@ -230,7 +230,7 @@ TEST_F(SweepCommandsTest, AnExportThatFailsHalfwayKeepsTheOldFile) {
     }
 }
 
-TEST_F(SweepCommandsTest, TheExportedPictureEqualsTheScreen) {
+TEST_F(SweepCommandsTest, TheExportedPictureIsTheScreenWithItsLegendBelow) {
     Install();
     Start();
     PublishSquareWave();
@@ -241,8 +241,11 @@ TEST_F(SweepCommandsTest, TheExportedPictureEqualsTheScreen) {
     const QImage screen =
         m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(exported.isNull());
-    EXPECT_EQ(exported.size(), m_view->viewport()->size());
-    EXPECT_EQ(exported.convertToFormat(QImage::Format_RGB32), screen);
+    const QSize client = m_view->viewport()->size();
+    EXPECT_EQ(exported.width(), client.width());
+    EXPECT_GT(exported.height(), client.height() + 10);
+    EXPECT_EQ(exported.convertToFormat(QImage::Format_RGB32).copy(QRect(QPoint(0, 0), client)),
+              screen);
 }
 
 struct DisplayCase {

@@ -1,0 +1,61 @@
+#pragma once
+// The spectrum dock: the magnitude spectrum of the sweep on screen, redrawn
+// with each sweep while it is shown. Its choices (window, dBV or V, linear or
+// logarithmic frequency, whole sweep or fast length) are kept in the profile.
+
+#include "acquisition/document.h"
+#include "analysis/spectrum.h"
+#include "frame/spectrum_plot.h"
+
+#include <QDockWidget>
+#include <QTimer>
+#include <functional>
+
+class CScopeDoc;
+class QComboBox;
+class QLabel;
+
+class CSpectrumDock : public QDockWidget, public CDocumentView {
+  public:
+    explicit CSpectrumDock(CScopeDoc* pDoc, QWidget* parent = nullptr);
+    ~CSpectrumDock() override;
+
+    // The document's repaint request: computed again at the next turn of the
+    // event loop, once however many requests came meanwhile.
+    void OnUpdate(CDocumentView* sender, long hint) override;
+    // Computes the spectrum of the sweep now and shows it.
+    void Refresh();
+
+    CSpectrumPlot* Plot() const { return m_plot; }
+    QComboBox* WindowChoice() const { return m_window; }
+    QComboBox* ScaleChoice() const { return m_scale; }
+    QComboBox* AxisChoice() const { return m_axis; }
+    QComboBox* LengthChoice() const { return m_length; }
+    QLabel* LengthLabel() const { return m_lengthText; }
+    QLabel* PeakLabel() const { return m_peakText; }
+    QLabel* PointerLabel() const { return m_pointerText; }
+    void SetClosedHandler(std::function<void()> handler) { m_closed = std::move(handler); }
+
+    analysis::SpectrumWindow Window() const;
+    SpectrumScale Scale() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void ChoiceChanged();
+    void ShowPointer(std::optional<std::size_t> bin);
+
+    CScopeDoc* m_pDoc;
+    CSpectrumPlot* m_plot;
+    QComboBox* m_window;
+    QComboBox* m_scale;
+    QComboBox* m_axis;
+    QComboBox* m_length;
+    QLabel* m_lengthText;
+    QLabel* m_peakText;
+    QLabel* m_pointerText;
+    QTimer m_refresh;
+    std::function<void()> m_closed;
+};

@@ -1,0 +1,45 @@
+#include "frame/spectrum_source.h"
+
+#include "acquisition/scope_doc.h"
+#include "frame/sweep_outputs.h"
+#include "storage/atomic_file.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {} // namespace
+
+DocumentSpectrum ComputeDocumentSpectrum(CScopeDoc& doc, analysis::SpectrumWindow window,
+                                         analysis::SpectrumLength length) {
+    DocumentSpectrum result;
+    result.demo = doc.m_nDemoMode != 0;
+    std::vector<uint8_t> codes;
+    double periodUs = 0.0;
+    {
+        auto samples = doc.m_Samples.Lock();
+        const SweepSource source = DescribeSweep(doc, samples);
+        codes.assign(samples.data(), samples.data() + source.count);
+        periodUs = source.samplePeriodUs;
+    }
+    result.sweepLength = codes.size();
+    result.spectrum =
+        analysis::ComputeSpectrum({codes, periodUs, doc.m_fInputCorrection, window, length});
+    return result;
+}
+
+SpectrumExport ExportDocumentSpectrumCsv(CScopeDoc& doc, const std::filesystem::path& file,
+                                         analysis::SpectrumWindow window) {
+    const DocumentSpectrum computed = ComputeDocumentSpectrum(doc, window);
+    // A file of nothing but the header would pass for a spectrum.
+    if (computed.spectrum.rmsVolts.empty())
+        return {false, "No spectrum for \"" + file.string() + "\": " +
+                           (computed.sweepLength < 2 ? "the sweep has fewer than 2 samples"
+                                                     : "the sample period is not measured") +
+                           "."};
+    const std::string text = analysis::SpectrumCsv(
+        computed.spectrum, computed.demo ? std::string_view(kDemoCsvComment) : std::string_view());
+    std::string reason;
+    if (storage::WriteFileAtomically(file, text, &reason))
+        return {true, {}};
+    return {false, "Could not write \"" + file.string() + "\": " + reason + "."};
+}

@@ -1,0 +1,118 @@
+#include "frame/trigger_status.h"
+
+#include "acquisition/scope_doc.h"
+#include "frame/main_frame.h"
+
+#include <QHBoxLayout>
+#include <QMenuBar>
+
+namespace {
+
+constexpr int kPollMs = 100;
+
+QString ColourOf(TriggerStatus status) {
+    switch (status) {
+    case TriggerStatus::kTriggered:
+        return QStringLiteral("#1a8a2a");
+    case TriggerStatus::kAuto:
+        return QStringLiteral("#c87800");
+    case TriggerStatus::kWaiting:
+        return QStringLiteral("#c03030");
+    case TriggerStatus::kNone:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+TriggerStatus DecideTriggerStatus(const TriggerStatusInput& input) {
+    if (input.demo)
+        return TriggerStatus::kNone;
+    // One record waits too, though the frame counts it as hold.
+    if (input.searching && *input.searching > kWaitingAfter)
+        return TriggerStatus::kWaiting;
+    if (!input.running || !input.anySweep)
+        return TriggerStatus::kNone;
+    switch (input.lastSweep) {
+    case SweepTrigger::kFired:
+        return TriggerStatus::kTriggered;
+    case SweepTrigger::kGaveUp:
+        return TriggerStatus::kAuto;
+    case SweepTrigger::kFreeRunning:
+        break;
+    }
+    return TriggerStatus::kNone;
+}
+
+QString TriggerStatusText(TriggerStatus status) {
+    switch (status) {
+    case TriggerStatus::kTriggered:
+        return QStringLiteral("Triggered");
+    case TriggerStatus::kAuto:
+        return QStringLiteral("Auto");
+    case TriggerStatus::kWaiting:
+        return QStringLiteral("Waiting");
+    case TriggerStatus::kNone:
+        break;
+    }
+    return QString();
+}
+
+CTriggerStatusLabel::CTriggerStatusLabel(CMainFrame& frame, CScopeDoc& doc, QWidget* parent)
+    : QLabel(parent), m_frame(frame), m_doc(doc) {
+    setObjectName(QStringLiteral("triggerStatus"));
+    setContentsMargins(8, 0, 0, 0);
+    // As wide as the widest text, so the source beside it never moves.
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Triggered")) + 12);
+    m_poll.setInterval(kPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &CTriggerStatusLabel::Refresh);
+    m_poll.start();
+    m_doc.AddView(this);
+}
+
+CTriggerStatusLabel::~CTriggerStatusLabel() {
+    m_doc.RemoveView(this);
+}
+
+void CTriggerStatusLabel::OnUpdate(CDocumentView*, long) {
+    Refresh();
+}
+
+void CTriggerStatusLabel::Refresh() {
+    TriggerStatusInput input;
+    input.demo = m_doc.m_nDemoMode != 0;
+    input.running = m_frame.GetRunState() == RunState::kRunning;
+    {
+        const auto samples = m_doc.m_Samples.Lock();
+        input.anySweep = samples.generation() > 0;
+        input.lastSweep = samples.trigger();
+    }
+    input.searching = m_doc.m_Samples.SearchRunningFor();
+    const TriggerStatus status = DecideTriggerStatus(input);
+    if (status == m_status && !text().isEmpty() == (status != TriggerStatus::kNone))
+        return;
+    m_status = status;
+    setText(TriggerStatusText(status));
+    setStyleSheet(
+        status == TriggerStatus::kNone
+            ? QString()
+            : QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(ColourOf(status)));
+}
+
+CTriggerStatusLabel* InstallTriggerStatus(CMainFrame& frame, CScopeDoc& doc) {
+    QMenuBar* bar = frame.menuBar();
+    auto* corner = new QWidget(bar);
+    corner->setObjectName(QStringLiteral("menuBarCorner"));
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* status = new CTriggerStatusLabel(frame, doc, corner);
+    layout->addWidget(status);
+    if (QWidget* source = bar->cornerWidget(Qt::TopRightCorner))
+        layout->addWidget(source);
+    bar->setCornerWidget(corner, Qt::TopRightCorner);
+    corner->show();
+    status->Refresh();
+    return status;
+}
