@@ -11,6 +11,10 @@ public:
     virtual ~PortBackend() = default;
     virtual uint8_t In(uint16_t address) = 0;
     virtual void Out(uint16_t address, uint8_t value) = 0;
+    // The port lay idle for a while between paced conversions; a model that
+    // keeps time of its own takes it up from the clock again. Real ports
+    // need nothing.
+    virtual void Resume() {}
 };
 
 } // namespace platform
