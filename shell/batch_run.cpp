@@ -13,6 +13,12 @@ void ReportFailure(const BatchOutcome& outcome) {
 } // namespace
 
 int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
+    if (!options.record.isEmpty()) {
+        const BatchOutcome recording = BatchRecord(app, options);
+        if (recording.status != kExitOk)
+            ReportFailure(recording);
+        return recording.status;
+    }
     if (options.bOneRecord) {
         // Without its sweep none of the outputs would show what was asked for.
         const BatchOutcome sweep = BatchOneRecord(app, options);

@@ -24,3 +24,7 @@ BatchOutcome BatchExportCsv(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchExportPng(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchMeasure(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchPrint(CScopeApp& app, const CommandLineOptions& options);
+
+// --record: the roll into the file until the duration has passed or SIGINT
+// or SIGTERM came, then one summary line on standard output.
+BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options);

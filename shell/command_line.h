@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 struct CommandLineOptions {
     // Printing: page 1 on the default printer, or into a PDF file.
@@ -20,10 +21,17 @@ struct CommandLineOptions {
     bool bMeasure = false;
     // How long a one-record run waits for its sweep.
     double timeoutSeconds = 10.0;
+    // A recording without a window: samples per second, and how long (0:
+    // until SIGINT or SIGTERM).
+    QString record;
+    uint32_t recordRate = 1000;
+    double recordSeconds = 0.0;
 
     // True when the run produces its outputs and exits instead of opening a
     // window for the user.
     bool IsBatchRun() const;
+    // Any output of the sweep asked for (all but --record).
+    bool IsBatchRunBesidesRecording() const;
 };
 
 struct CommandLineParse {
