@@ -40,36 +40,76 @@ int64_t RollDeadlineOffset(uint64_t k, uint32_t rateHz) {
                                 (k % rate) * 1'000'000'000ull / rate);
 }
 
+namespace {
+
+// start + RollDeadlineOffset(k, rate) for k = 0, 1, 2, ... without a division
+// per step: the whole nanoseconds of a period, and the remainder carried over
+// until it makes one more.
+class DeadlineSequence {
+  public:
+    DeadlineSequence(int64_t start, uint32_t rate)
+        : m_nNext(start), m_nRate(rate), m_nWhole(1'000'000'000 / rate),
+          m_nRemainder(1'000'000'000 % rate) {}
+    int64_t Next() const { return m_nNext; }
+    void Advance() {
+        m_nNext += m_nWhole;
+        m_nCarry += m_nRemainder;
+        if (m_nCarry >= m_nRate) {
+            m_nCarry -= m_nRate;
+            ++m_nNext;
+        }
+    }
+
+  private:
+    int64_t m_nNext;
+    uint32_t m_nRate;
+    int64_t m_nWhole;
+    uint32_t m_nRemainder;
+    uint32_t m_nCarry = 0;
+};
+
+} // namespace
+
 RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
                 RollRing& ring, const RollSink& sink, RollCounters& counters,
                 const std::function<void()>& onBlock) {
     const uint32_t rate = std::max<uint32_t>(settings.rateHz, 1);
     const int64_t period = RollDeadlineOffset(1, rate);
     const uint16_t W = settings.waitCycles;
+    platform::PortBackend* const port = GetPortBackend();
     std::vector<uint8_t> block(RollBlockSize(rate));
     SettleStrobe(W);
-    const int64_t start = pacer.NowNs();
+    DeadlineSequence deadlines(pacer.NowNs(), rate);
     uint64_t k = 0;
     for (;;) {
         std::size_t n = block.size();
         if (settings.sampleLimit > 0)
             n = static_cast<std::size_t>(std::min<uint64_t>(n, settings.sampleLimit - k));
         bool stopped = false;
+        uint64_t late = 0;
         std::size_t j = 0;
-        for (; j < n; ++j, ++k) {
-            const int64_t deadline = start + RollDeadlineOffset(k, rate);
-            const int64_t now = pacer.NowNs();
-            if (now < deadline) {
-                if (WaitForDeadline(pacer, deadline, stop) == WaitEnd::kStopped) {
+        uint8_t* const out = block.data();
+        for (; j < n; ++j, deadlines.Advance()) {
+            const int64_t deadline = deadlines.Next();
+            const int64_t lateness = pacer.PaceTo(deadline, kWaitSliceNs);
+            if (lateness < 0) {
+                // Ahead: waited for already when short, in stoppable slices when long.
+                if (-lateness > kWaitSliceNs &&
+                    WaitForDeadline(pacer, deadline, stop) == WaitEnd::kStopped) {
                     stopped = true;
                     break;
                 }
-                GetPortBackend()->Resume();
-            } else if (now - deadline > period) {
-                counters.late.fetch_add(1, std::memory_order_relaxed);
+                // A wait shorter than a bus cycle leaves nothing to take up.
+                if (-lateness >= platform::kBusCycleNs)
+                    port->Resume();
+            } else if (lateness > period) {
+                ++late;
             }
-            block[j] = ConvertSample(W);
+            out[j] = ConvertSample(W);
         }
+        k += j;
+        if (late)
+            counters.late.fetch_add(late, std::memory_order_relaxed);
         const std::span<const uint8_t> done(block.data(), j);
         if (!done.empty()) {
             ring.Append(done);

@@ -34,11 +34,11 @@ class VirtualBusClock final : public BusClock {
         return m_nNextNs.fetch_add(kBusCycleNs, std::memory_order_relaxed);
     }
     int64_t Elapsed() const override { return m_nNextNs.load(std::memory_order_relaxed); }
-    // Idle time: the clock moves on to ns (never back).
+    // Idle time: the clock moves on to ns (never back). Called by the
+    // thread that makes the accesses, so a plain store will do.
     void AdvanceTo(int64_t ns) {
-        int64_t now = m_nNextNs.load(std::memory_order_relaxed);
-        while (now < ns && !m_nNextNs.compare_exchange_weak(now, ns, std::memory_order_relaxed)) {
-        }
+        if (m_nNextNs.load(std::memory_order_relaxed) < ns)
+            m_nNextNs.store(ns, std::memory_order_relaxed);
     }
 
   private:

@@ -23,6 +23,16 @@ class Pacer {
     virtual int64_t NowNs() = 0;
     // Returns at deadlineNs or soon after; at once when it has passed.
     virtual void WaitUntil(int64_t deadlineNs) = 0;
+    // One look at the clock per paced step: when the deadline lies ahead by
+    // at most maxWaitNs, waits for it. Returns now - deadline as it was on
+    // entry: >= 0 how late the step is, < 0 how far ahead it was (waited for
+    // only when within maxWaitNs).
+    virtual int64_t PaceTo(int64_t deadlineNs, int64_t maxWaitNs) {
+        const int64_t lateness = NowNs() - deadlineNs;
+        if (lateness < 0 && -lateness <= maxWaitNs)
+            WaitUntil(deadlineNs);
+        return lateness;
+    }
 };
 
 class MonotonicPacer final : public Pacer {
@@ -38,6 +48,12 @@ class VirtualPacer final : public Pacer {
     explicit VirtualPacer(std::shared_ptr<VirtualBusClock> clock) : m_pClock(std::move(clock)) {}
     int64_t NowNs() override { return m_pClock->Elapsed(); }
     void WaitUntil(int64_t deadlineNs) override { m_pClock->AdvanceTo(deadlineNs); }
+    int64_t PaceTo(int64_t deadlineNs, int64_t maxWaitNs) override {
+        const int64_t lateness = m_pClock->Elapsed() - deadlineNs;
+        if (lateness < 0 && -lateness <= maxWaitNs)
+            m_pClock->AdvanceTo(deadlineNs);
+        return lateness;
+    }
 
   private:
     std::shared_ptr<VirtualBusClock> m_pClock;
