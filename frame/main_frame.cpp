@@ -61,6 +61,7 @@ CMainFrame::CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent)
         {ID_VIEW_TOOLBAR, [this] { ToolBar()->setVisible(!ToolBar()->isVisible()); }},
         {ID_APP_EXIT, [this] { close(); }},
     };
+    m_handlers[ID_ROLL] = [this] { OnRoll(); };
     UpdateCommandUI();
 }
 
@@ -132,6 +133,12 @@ void CMainFrame::UpdateCommandUI() {
         Action(ID_SLOPE_FALLING)->setEnabled(software);
         Action(ID_SLOPE_RISING)->setChecked(software && rising);
         Action(ID_SLOPE_FALLING)->setChecked(software && !rising);
+    }
+    // Triggers do not apply while the signal rolls.
+    if (m_nRunState == kRunStateRoll) {
+        for (int id : {ID_TRIGGER_OFF, ID_TRIGGER_SOFTWARE, ID_TRIGGER_HARDWARE, ID_SLOPE_RISING,
+                       ID_SLOPE_FALLING})
+            Action(id)->setEnabled(false);
     }
     Action(ID_RUN)->setEnabled(m_nRunState != 1);
     Action(ID_HOLD)->setEnabled(m_nRunState != 0);
@@ -236,6 +243,7 @@ void CMainFrame::ShutDown() {
         return;
     m_bShutDown = true;
     m_timer.stop();
+    LeaveRoll();
     if (!m_pDoc)
         return;
     // The field would commit on losing the focus, but only after this save.

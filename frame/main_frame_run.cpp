@@ -18,6 +18,7 @@ void CMainFrame::StartTimer(int periodMs) {
 void CMainFrame::OnRun() {
     if (!m_pActiveDoc)
         return;
+    LeaveRoll();
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_nRunState = 1;
@@ -26,12 +27,14 @@ void CMainFrame::OnRun() {
 
 void CMainFrame::OnHold() {
     m_timer.stop();
+    LeaveRoll();
     m_nRunState = 0;
 }
 
 void CMainFrame::OnOneRecord() {
     if (!m_pActiveDoc)
         return;
+    LeaveRoll();
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_timer.stop();
@@ -57,6 +60,10 @@ void CMainFrame::OnTriggerSlope(int slope) {
 void CMainFrame::OnTimer() {
     if (!m_pActiveDoc)
         return;
+    if (m_nRunState == kRunStateRoll) {
+        OnRollTick();
+        return;
+    }
     CScopeDoc& doc = *m_pActiveDoc;
     if (doc.m_nDemoMode == 0) {
         platform::SetEvent(doc.m_hStartEvent);

@@ -58,6 +58,8 @@ inline constexpr int ID_SIGNAL_SOURCE = 32800;
 inline constexpr int ID_FILE_EXPORT_SWEEP = 32810;
 inline constexpr int ID_FILE_EXPORT_PICTURE = 32811;
 inline constexpr int ID_VIEW_MEASUREMENTS = 32812;
+// Roll mode and recordings.
+inline constexpr int ID_ROLL = 32840;
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;
