@@ -45,6 +45,7 @@ void CMainFrame::OnRoll() {
         return;
     }
     m_nRunState = kRunStateRoll;
+    ShowSamplePeriod(); // the roll's: time read-outs and the rate field
     StartTimer(kRollTickMs);
     OnRollTick();
 }
