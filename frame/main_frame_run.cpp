@@ -89,6 +89,11 @@ void CMainFrame::OnSweepDone() {
 }
 
 void CMainFrame::OnSaveConfiguration() {
-    if (m_pActiveDoc)
-        SaveConfiguration(*m_pActiveDoc);
+    if (!m_pActiveDoc)
+        return;
+    if (Rolling()) {
+        m_pRoll->WithUserSettings([this] { SaveConfiguration(*m_pActiveDoc); });
+        return;
+    }
+    SaveConfiguration(*m_pActiveDoc);
 }

@@ -85,6 +85,20 @@ QString RollControl::Stop() {
     return message;
 }
 
+void RollControl::WithUserSettings(const std::function<void()>& fn) {
+    if (!m_pRoll) {
+        fn();
+        return;
+    }
+    const int32_t rollTrigger = m_doc.m_nTriggerMode;
+    const float rollPeriod = m_doc.m_fSamplePeriod;
+    m_doc.m_nTriggerMode = m_nSavedTriggerMode;
+    m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
+    fn();
+    m_doc.m_nTriggerMode = rollTrigger;
+    m_doc.m_fSamplePeriod = rollPeriod;
+}
+
 bool RollControl::ShowNewest() {
     if (!m_pRoll)
         return false;

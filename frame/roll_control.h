@@ -47,6 +47,9 @@ class RollControl {
     // "Roll 1000/s: 12.3 s, 0 late" (and the file while recording).
     QString StatusText() const;
     uint64_t Late() const { return m_pRoll ? m_pRoll->Late() : 0; }
+    // Runs fn with the user's trigger mode and sample period in the document
+    // (a configuration saved while rolling keeps them, not the roll's).
+    void WithUserSettings(const std::function<void()>& fn);
     // The sample period measured before the roll (the document's meanwhile
     // is the roll's).
     float MeasuredSamplePeriod() const { return m_fSavedSamplePeriod; }

@@ -1,6 +1,7 @@
 // Roll mode in the window: its run state beside run and hold, the view fed
 // with the newest samples, greyed triggers, and its end.
 
+#include "frame/config_file.h"
 #include "frame_fixture.h"
 #include "platform/simulated_converter.h"
 #include "resources/ids.h"
@@ -109,6 +110,22 @@ TEST_F(RollModeTest, ARecordingIsWrittenAndAnUnwritableOneIsRefusedWithABox) {
     EXPECT_FALSE(m_frame->Rolling());
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_NE(m_boxes[0].text.find("missing/roll.wav"), std::string::npos) << m_boxes[0].text;
+}
+
+// The roll's period and its trigger mode are the roll's only: a
+// configuration saved meanwhile keeps the user's.
+TEST_F(RollModeTest, AConfigurationSavedWhileRollingKeepsTheUsersSettings) {
+    m_doc->m_nTriggerMode = 2;
+    const float measured = m_doc->m_fSamplePeriod;
+    m_frame->OnCommand(ID_ROLL);
+    ASSERT_TRUE(m_frame->Rolling());
+    m_frame->OnCommand(ID_SAVE_CONFIG);
+    EXPECT_EQ(m_doc->m_nTriggerMode, 0); // still rolling
+    m_frame->OnCommand(ID_HOLD);
+    CScopeDoc saved;
+    ASSERT_TRUE(LoadConfiguration(saved, ConfigPath().toStdString()));
+    EXPECT_EQ(saved.m_nTriggerMode, 2);
+    EXPECT_FLOAT_EQ(saved.m_fSamplePeriod, measured);
 }
 
 TEST_F(RollModeTest, CancellingTheDialogChangesNothing) {
