@@ -33,3 +33,11 @@ std::optional<std::chrono::steady_clock::duration> SampleBuffer::SearchRunningFo
     const std::chrono::steady_clock::duration started{since};
     return std::chrono::steady_clock::now().time_since_epoch() - started;
 }
+
+void SampleBuffer::Relabel(const Guard& held, uint32_t count, float samplePeriod) {
+    // The guard is the proof that the lock is held; it is not read.
+    static_cast<void>(held);
+    m_nCount = count;
+    m_fSamplePeriod = samplePeriod;
+    m_trigger = SweepTrigger::kFreeRunning;
+}

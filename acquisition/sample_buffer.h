@@ -73,6 +73,11 @@ class SampleBuffer {
     // samplePeriod microseconds per sample, becomes the published one.
     void Publish(uint32_t count, float samplePeriod);
 
+    // User-interface thread, holding the lock through held: the published
+    // samples were rewritten in place (the roll's newest samples), so they
+    // are described anew: their length and period, and no trigger.
+    void Relabel(const Guard& held, uint32_t count, float samplePeriod);
+
     // Capture thread only: how the sweep being captured began; the next
     // Publish hands it out with the sweep.
     void SetCaptureTrigger(SweepTrigger trigger) { m_captureTrigger = trigger; }

@@ -69,6 +69,7 @@ CMainFrame::CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent)
         {ID_VIEW_TOOLBAR, [this] { ToolBar()->setVisible(!ToolBar()->isVisible()); }},
         {ID_APP_EXIT, [this] { close(); }},
     };
+    m_handlers[ID_ROLL] = [this] { OnRoll(); };
     UpdateCommandUI();
 }
 
@@ -140,6 +141,12 @@ void CMainFrame::UpdateCommandUI() {
         Action(ID_SLOPE_FALLING)->setEnabled(software);
         Action(ID_SLOPE_RISING)->setChecked(software && rising);
         Action(ID_SLOPE_FALLING)->setChecked(software && !rising);
+    }
+    // Triggers do not apply while the signal rolls.
+    if (m_nRunState == RunState::kRolling) {
+        for (int id : {ID_TRIGGER_OFF, ID_TRIGGER_SOFTWARE, ID_TRIGGER_HARDWARE, ID_SLOPE_RISING,
+                       ID_SLOPE_FALLING})
+            Action(id)->setEnabled(false);
     }
     Action(ID_RUN)->setEnabled(m_nRunState != RunState::kRunning);
     Action(ID_HOLD)->setEnabled(m_nRunState != RunState::kHeld);
@@ -246,6 +253,7 @@ void CMainFrame::ShutDown() {
         return;
     m_bShutDown = true;
     m_timer.stop();
+    LeaveRoll();
     // Before the start-up there is nothing to save and no thread to stop.
     if (!m_pActiveDoc || !m_bStartupDone)
         return;

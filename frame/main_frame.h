@@ -7,6 +7,7 @@
 
 #include "acquisition/sweep_notify.h"
 #include "frame/config_file.h"
+#include "frame/roll_control.h"
 #include "frame/run_state.h"
 
 #include <QMainWindow>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CScopeDoc;
@@ -108,6 +110,17 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void OnPortTest();
     void OnAdcTest();
 
+    // Roll: the dialog, then the roll (RunState::kRolling) until Hold, Run or One
+    // record, or until its duration has passed or its recording stopped.
+    void OnRoll();
+    void LeaveRoll();
+    bool Rolling() const { return m_pRoll && m_pRoll->Active(); }
+    const RollControl* Roll() const { return m_pRoll.get(); }
+    // The dialog's question; tests answer it. Gets the fastest rate allowed.
+    std::function<std::optional<RollRequest>(uint32_t maximumRate)> m_promptRoll;
+    // The clock the roll keeps its deadlines by (tests: the virtual one).
+    std::function<std::shared_ptr<platform::Pacer>()> m_makeRollPacer;
+
     // Called on the capture thread: queues the sweep-done notification, which
     // Qt hands to OnSweepDone on the user-interface thread.
     void PostSweepDone() override;
@@ -178,6 +191,10 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     bool m_bShutDown = false;
     bool m_bSampleBufferPending = false;
     std::string m_portFailure;
+    void OnRollTick();
+    void OnRollEnded();
+    std::unique_ptr<RollControl> m_pRoll;
+    RollRequest m_lastRoll;
     // Title bar and borders the last sizing allowed for, and whether the
     // outer size is final (decorations known when it was set).
     QMargins m_frameMarginsUsed;

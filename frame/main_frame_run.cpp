@@ -18,6 +18,7 @@ void CMainFrame::StartTimer(int periodMs) {
 void CMainFrame::OnRun() {
     if (!m_pActiveDoc)
         return;
+    LeaveRoll();
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_nRunState = RunState::kRunning;
@@ -27,12 +28,14 @@ void CMainFrame::OnRun() {
 
 void CMainFrame::OnHold() {
     m_timer.stop();
+    LeaveRoll();
     m_nRunState = RunState::kHeld;
 }
 
 void CMainFrame::OnOneRecord() {
     if (!m_pActiveDoc)
         return;
+    LeaveRoll();
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_timer.stop();
@@ -59,6 +62,10 @@ void CMainFrame::OnTriggerSlope(int slope) {
 void CMainFrame::OnTimer() {
     if (!m_pActiveDoc)
         return;
+    if (m_nRunState == RunState::kRolling) {
+        OnRollTick();
+        return;
+    }
     CScopeDoc& doc = *m_pActiveDoc;
     if (doc.m_nDemoMode == 0) {
         platform::SetEvent(doc.m_hStartEvent);
@@ -88,6 +95,11 @@ void CMainFrame::OnSweepDone() {
 }
 
 void CMainFrame::OnSaveConfiguration() {
-    if (m_pActiveDoc)
-        SaveConfiguration(*m_pActiveDoc, m_configUse.file);
+    if (!m_pActiveDoc)
+        return;
+    if (Rolling()) {
+        m_pRoll->WithUserSettings([this] { SaveConfiguration(*m_pActiveDoc, m_configUse.file); });
+        return;
+    }
+    SaveConfiguration(*m_pActiveDoc, m_configUse.file);
 }

@@ -7,4 +7,5 @@ enum class RunState : int {
     kStart = 999, // after construction: the start-up demo may animate; Run and Hold enabled
     kHeld = 0,    // Hold, One record, the hardware tools: no requests; only Run enabled
     kRunning = 1, // Run: each 40 ms tick requests a sweep; only Hold enabled
+    kRolling = 2, // Roll: paced conversions scroll by; triggers greyed
 };

@@ -138,6 +138,16 @@ void DrawConverterTest(QPainter& p) {
     p.drawPolyline(steps, 8);
 }
 
+// A strip of chart paper with the trace running off its right edge.
+void DrawRoll(QPainter& p) {
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1.5, 2.5, 12, 10));
+    p.setPen(QPen(kBlue, 1.2));
+    const QPointF trace[] = {{2, 9}, {4, 6}, {6, 10}, {8, 5}, {10, 8}, {12, 4}, {15, 6}};
+    p.drawPolyline(trace, 7);
+}
+
 void DrawCommand(QPainter& p, int commandId) {
     switch (commandId) {
     case ids::ID_RUN:
@@ -146,6 +156,8 @@ void DrawCommand(QPainter& p, int commandId) {
         return DrawHold(p);
     case ids::ID_ONE_RECORD:
         return DrawOneRecord(p);
+    case ids::ID_ROLL:
+        return DrawRoll(p);
     case ids::ID_TRIGGER_OFF:
         return DrawTriggerOff(p);
     case ids::ID_TRIGGER_SOFTWARE:

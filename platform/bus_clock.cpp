@@ -39,4 +39,13 @@ int64_t RealTimeBusClock::Access() {
     return at;
 }
 
+// Without this, accesses paced a millisecond apart would each count one cycle
+// after the last until the lag reached kMaxLagNs, and the signal would be
+// sampled at the wrong instants.
+void RealTimeBusClock::Resume() {
+    const int64_t real = m_time.nowNs();
+    if (real > m_nNextNs.load(std::memory_order_relaxed))
+        m_nNextNs.store(real, std::memory_order_relaxed);
+}
+
 } // namespace platform

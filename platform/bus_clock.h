@@ -23,6 +23,9 @@ class BusClock {
     virtual int64_t Access() = 0;
     // Nanoseconds from the start to the end of the last access.
     virtual int64_t Elapsed() const = 0;
+    // The port lay idle between paced accesses: the next access is at the
+    // present time, not one cycle after the last.
+    virtual void Resume() {}
 };
 
 class VirtualBusClock final : public BusClock {
@@ -31,6 +34,12 @@ class VirtualBusClock final : public BusClock {
         return m_nNextNs.fetch_add(kBusCycleNs, std::memory_order_relaxed);
     }
     int64_t Elapsed() const override { return m_nNextNs.load(std::memory_order_relaxed); }
+    // Idle time: the clock moves on to ns (never back). Called by the
+    // thread that makes the accesses, so a plain store will do.
+    void AdvanceTo(int64_t ns) {
+        if (m_nNextNs.load(std::memory_order_relaxed) < ns)
+            m_nNextNs.store(ns, std::memory_order_relaxed);
+    }
 
   private:
     std::atomic<int64_t> m_nNextNs{0};
@@ -49,6 +58,7 @@ class RealTimeBusClock final : public BusClock {
     // less kMaxLagNs; sleeps when the accesses have run ahead of real time.
     int64_t Access() override;
     int64_t Elapsed() const override { return m_nNextNs.load(std::memory_order_relaxed); }
+    void Resume() override;
 
     // How far the accesses may run ahead before the clock sleeps: short enough
     // for an even picture, long enough to sleep rather than spin.

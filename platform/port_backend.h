@@ -17,6 +17,10 @@ class PortBackend {
     // models cannot fail; a device driver's requests can (a card unplugged,
     // its driver gone). Called on the thread that makes the accesses.
     virtual std::string TakeFailure() { return {}; }
+    // The port lay idle for a while between paced conversions; a model that
+    // keeps time of its own takes it up from the clock again. Real ports
+    // need nothing.
+    virtual void Resume() {}
 };
 
 } // namespace platform

@@ -32,6 +32,7 @@ class SimulatedConverter final : public PortBackend {
 
     uint8_t In(uint16_t address) override;
     void Out(uint16_t address, uint8_t value) override;
+    void Resume() override { m_pClock->Resume(); }
 
     const BusClock& Clock() const { return *m_pClock; }
 

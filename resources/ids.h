@@ -58,6 +58,8 @@ inline constexpr int ID_SIGNAL_SOURCE = 32800;
 inline constexpr int ID_FILE_EXPORT_SWEEP = 32810;
 inline constexpr int ID_FILE_EXPORT_PICTURE = 32811;
 inline constexpr int ID_VIEW_MEASUREMENTS = 32812;
+// Roll mode and recordings.
+inline constexpr int ID_ROLL = 32840;
 
 // Reading aids: the spectrum dock and the graticule.
 inline constexpr int ID_VIEW_SPECTRUM = 32850;

@@ -45,6 +45,12 @@ bool BatchNeedsSweep(const CommandLineOptions& options) {
 }
 
 int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
+    if (!options.record.isEmpty()) {
+        const BatchOutcome recording = BatchRecord(app, options);
+        if (recording.status != kExitOk)
+            ReportFailure(recording);
+        return recording.status;
+    }
     if (const int signal = CaughtTerminationSignal())
         return Interrupted(signal);
     const bool print = options.bPrint || !options.printTo.isEmpty();

@@ -35,3 +35,7 @@ BatchOutcome BatchExportSr(CScopeApp& app, const CommandLineOptions& options);
 // demo the first sweep once it has arrived.
 BatchOutcome BatchFirstSweep(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchExportSpectrum(CScopeApp& app, const CommandLineOptions& options);
+
+// --record: the roll into the file until the duration has passed or SIGINT
+// or SIGTERM came, then one summary line on standard output.
+BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options);

@@ -73,6 +73,19 @@ struct Options {
                                              "hann (default), blackman-harris or flat-top."),
                               QStringLiteral("name")};
 
+    QCommandLineOption record{QStringLiteral("record"),
+                              QStringLiteral("Records the signal into the WAV file <file> until "
+                                             "--duration has passed or the program is "
+                                             "interrupted, then exits."),
+                              QStringLiteral("file")};
+    QCommandLineOption rate{QStringLiteral("rate"),
+                            QStringLiteral("Samples per second of --record (default 1000)."),
+                            QStringLiteral("hz"), QStringLiteral("1000")};
+    QCommandLineOption duration{QStringLiteral("duration"),
+                                QStringLiteral("Seconds --record records for (default: until "
+                                               "interrupted)."),
+                                QStringLiteral("seconds")};
+
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
                            exportPng, measure, timeout});
@@ -80,6 +93,7 @@ struct Options {
         parser.addOption(listPorts);
         parser.addOption(config);
         parser.addOptions({exportSpectrum, window});
+        parser.addOptions({record, rate, duration});
     }
 };
 
@@ -117,7 +131,44 @@ bool CommandLineOptions::IsBatchRun() const {
     if (!exportSpectrum.isEmpty())
         return true;
     return bPrint || !printTo.isEmpty() || bOneRecord || !exportCsv.isEmpty() ||
-           !exportPng.isEmpty() || bMeasure || !exportSr.isEmpty();
+           !exportPng.isEmpty() || bMeasure || !exportSr.isEmpty() || !record.isEmpty();
+}
+
+namespace {
+
+// --record, --rate and --duration; an empty text when they are right.
+QString ParseRecordOptions(const QCommandLineParser& parser, const Options& o,
+                           CommandLineOptions& options) {
+    if (!NamesAFile(parser, o.record))
+        return QStringLiteral("--record needs a value.");
+    options.record = parser.value(o.record);
+    const bool recording = !options.record.isEmpty();
+    if (!recording && (parser.isSet(o.rate) || parser.isSet(o.duration)))
+        return QStringLiteral("--rate and --duration belong to --record.");
+    if (recording && options.IsBatchRunBesidesRecording())
+        return QStringLiteral("--record runs on its own, without the sweep's outputs.");
+    bool ok = false;
+    const qulonglong rate = parser.value(o.rate).toULongLong(&ok);
+    if (!ok || rate < 1 || rate > 10'000'000)
+        return QStringLiteral("--rate wants a whole number of samples per second from 1, not "
+                              "\"%1\".")
+            .arg(parser.value(o.rate));
+    options.recordRate = static_cast<uint32_t>(rate);
+    if (parser.isSet(o.duration)) {
+        const double seconds = parser.value(o.duration).toDouble(&ok);
+        if (!ok || !(seconds > 0.0) || seconds > 1e9)
+            return QStringLiteral("--duration wants a number of seconds above 0, not \"%1\".")
+                .arg(parser.value(o.duration));
+        options.recordSeconds = seconds;
+    }
+    return {};
+}
+
+} // namespace
+
+bool CommandLineOptions::IsBatchRunBesidesRecording() const {
+    return bPrint || !printTo.isEmpty() || bOneRecord || !exportCsv.isEmpty() ||
+           !exportPng.isEmpty() || bMeasure || !exportSr.isEmpty() || !exportSpectrum.isEmpty();
 }
 
 bool CommandLineOptions::IsServerRun(bool hasDisplay) const {
@@ -206,6 +257,8 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
                             .arg(parser.value(o.window)));
         options.spectrumWindow = *window;
     }
+    if (const QString wrong = ParseRecordOptions(parser, o, options); !wrong.isEmpty())
+        return Fail(wrong);
     return result;
 }
 

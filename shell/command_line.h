@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 struct CommandLineOptions {
     // Printing: page 1 on the default printer, or into a PDF file.
@@ -33,6 +34,11 @@ struct CommandLineOptions {
     // The spectrum of a sweep taken for it, as CSV, and its window.
     QString exportSpectrum;
     analysis::SpectrumWindow spectrumWindow = analysis::SpectrumWindow::kHann;
+    // A recording without a window: samples per second, and how long (0:
+    // until SIGINT or SIGTERM).
+    QString record;
+    uint32_t recordRate = 1000;
+    double recordSeconds = 0.0;
 
     // True when the run produces its outputs and exits instead of opening a
     // window for the user.
@@ -40,6 +46,8 @@ struct CommandLineOptions {
     // True when --listen is the only thing asked of a run without a display:
     // it serves clients until SIGINT or SIGTERM.
     bool IsServerRun(bool hasDisplay) const;
+    // Any output of the sweep asked for (all but --record).
+    bool IsBatchRunBesidesRecording() const;
 };
 
 struct CommandLineParse {

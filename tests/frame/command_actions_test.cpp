@@ -36,21 +36,22 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
     const QStringList expected{
         QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|&Export "
                        "Sweep...|Export Pi&cture...|Export Sessio&n...|-|E&xit"),
-        QStringLiteral(
-            "&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
-            "Converter|Signal source...|Remote control...|-|Save config when exit|Start with demo "
-            "signal|Measure speed at start|-|Measurements|Spectrum|Grid"),
+        QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
+                       "Converter|Signal source...|&Roll...|Remote control...|-|Save config when "
+                       "exit|Start with demo "
+                       "signal|Measure speed at start|-|Measurements|Spectrum|Grid"),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     EXPECT_EQ(MenuOutline(m_frame->menuBar()), expected);
 }
 
-TEST_F(CommandsTest, ToolbarHasSixteenSlotsWithTheirTips) {
+TEST_F(CommandsTest, ToolbarHasSeventeenSlotsWithTheirTips) {
     const QList<QAction*> buttons = m_frame->ToolBar()->actions();
     const std::pair<int, const char*> expected[] = {
         {ID_RUN, "Run"},
         {ID_HOLD, "Hold"},
         {ID_ONE_RECORD, "One record"},
+        {ID_ROLL, "Roll"},
         {0, nullptr},
         {ID_TRIGGER_OFF, "Trigger OFF"},
         {ID_TRIGGER_SOFTWARE, "Internal software trigger"},
@@ -65,8 +66,8 @@ TEST_F(CommandsTest, ToolbarHasSixteenSlotsWithTheirTips) {
         {ID_SAVE_CONFIG, "Save configuration"},
         {ID_ADC_TEST, "Test  A/D Converter"},
     };
-    ASSERT_EQ(buttons.size(), 16);
-    for (int i = 0; i < 16; ++i) {
+    ASSERT_EQ(buttons.size(), 17);
+    for (int i = 0; i < 17; ++i) {
         const auto& [id, tip] = expected[i];
         if (id == 0) {
             EXPECT_TRUE(buttons[i]->isSeparator()) << i;

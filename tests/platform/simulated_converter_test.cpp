@@ -162,6 +162,21 @@ TEST(RealTimeBusClock, AnIdlePortStartsAgainFromNow) {
     EXPECT_EQ(clock.Access(), at + kBusCycleNs);
 }
 
+// Conversions paced a millisecond apart (a roll) are sampled at their own
+// instants once the converter is told that the port lay idle.
+TEST(RealTimeBusClock, AResumedPortTakesUpTheRealTime) {
+    FakeRealTime time;
+    auto clock = std::make_shared<RealTimeBusClock>(time.Source());
+    auto converter = CreateCalibratedConverter(clock);
+    converter->In(0x379);
+    time.nowNs += 1'000'000; // less than kMaxLagNs: without the notice it would lag
+    static_cast<PortBackend&>(*converter).Resume();
+    EXPECT_GE(clock->Access(), 1'000'000);
+    const int64_t before = clock->Elapsed();
+    clock->Resume(); // never back
+    EXPECT_GE(clock->Elapsed(), before);
+}
+
 TEST(RealTimeBusClock, AFastMachineIsHeldToOneBusCyclePerAccess) {
     FakeRealTime time;
     time.stepNs = 10; // each access costs far less than a bus cycle

@@ -1,0 +1,160 @@
+#include "acquisition/roll.h"
+
+#include "acquisition/capture.h"
+#include "acquisition/port.h"
+#include "acquisition/scope_doc.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A long wait is cut into slices this long, each followed by a look at the
+// stop request, so a roll at 1 sample/s still stops at once.
+constexpr int64_t kWaitSliceNs = 10'000'000;
+
+enum class WaitEnd { kDeadline, kStopped };
+
+WaitEnd WaitForDeadline(platform::Pacer& pacer, int64_t deadline, StopPoll& stop) {
+    for (;;) {
+        const int64_t now = pacer.NowNs();
+        if (deadline - now <= kWaitSliceNs)
+            break;
+        pacer.WaitUntil(now + kWaitSliceNs);
+        if (stop.Requested())
+            return WaitEnd::kStopped;
+    }
+    pacer.WaitUntil(deadline);
+    return WaitEnd::kDeadline;
+}
+
+} // namespace
+
+uint32_t RollBlockSize(uint32_t rateHz) {
+    return std::clamp<uint32_t>(rateHz / 50, 1, 1u << 16);
+}
+
+int64_t RollDeadlineOffset(uint64_t k, uint32_t rateHz) {
+    const uint64_t rate = std::max<uint32_t>(rateHz, 1);
+    return static_cast<int64_t>((k / rate) * 1'000'000'000ull +
+                                (k % rate) * 1'000'000'000ull / rate);
+}
+
+namespace {
+
+// start + RollDeadlineOffset(k, rate) for k = 0, 1, 2, ... without a division
+// per step: the whole nanoseconds of a period, and the remainder carried over
+// until it makes one more.
+class DeadlineSequence {
+  public:
+    DeadlineSequence(int64_t start, uint32_t rate)
+        : m_nNext(start), m_nRate(rate), m_nWhole(1'000'000'000 / rate),
+          m_nRemainder(1'000'000'000 % rate) {}
+    int64_t Next() const { return m_nNext; }
+    void Advance() {
+        m_nNext += m_nWhole;
+        m_nCarry += m_nRemainder;
+        if (m_nCarry >= m_nRate) {
+            m_nCarry -= m_nRate;
+            ++m_nNext;
+        }
+    }
+
+  private:
+    int64_t m_nNext;
+    uint32_t m_nRate;
+    int64_t m_nWhole;
+    uint32_t m_nRemainder;
+    uint32_t m_nCarry = 0;
+};
+
+} // namespace
+
+RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
+                RollRing& ring, const RollSink& sink, RollCounters& counters,
+                const std::function<void()>& onBlock) {
+    const uint32_t rate = std::max<uint32_t>(settings.rateHz, 1);
+    const int64_t period = RollDeadlineOffset(1, rate);
+    const uint16_t W = settings.waitCycles;
+    platform::PortBackend* const port = GetPortBackend();
+    std::vector<uint8_t> block(RollBlockSize(rate));
+    SettleStrobe(W);
+    DeadlineSequence deadlines(pacer.NowNs(), rate);
+    uint64_t k = 0;
+    for (;;) {
+        std::size_t n = block.size();
+        if (settings.sampleLimit > 0)
+            n = static_cast<std::size_t>(std::min<uint64_t>(n, settings.sampleLimit - k));
+        bool stopped = false;
+        uint64_t late = 0;
+        std::size_t j = 0;
+        uint8_t* const out = block.data();
+        for (; j < n; ++j, deadlines.Advance()) {
+            const int64_t deadline = deadlines.Next();
+            const int64_t lateness = pacer.PaceTo(deadline, kWaitSliceNs);
+            if (lateness < 0) {
+                // Ahead: waited for already when short, in stoppable slices when long.
+                if (-lateness > kWaitSliceNs &&
+                    WaitForDeadline(pacer, deadline, stop) == WaitEnd::kStopped) {
+                    stopped = true;
+                    break;
+                }
+                // A wait shorter than a bus cycle leaves nothing to take up.
+                if (-lateness >= platform::kBusCycleNs)
+                    port->Resume();
+            } else if (lateness > period) {
+                ++late;
+            }
+            out[j] = ConvertSample(W);
+        }
+        k += j;
+        if (late)
+            counters.late.fetch_add(late, std::memory_order_relaxed);
+        const std::span<const uint8_t> done(block.data(), j);
+        if (!done.empty()) {
+            ring.Append(done);
+            counters.samples.fetch_add(done.size(), std::memory_order_relaxed);
+            const bool taken = !sink || sink(done);
+            if (onBlock)
+                onBlock();
+            if (!taken)
+                return RollEnd::kSinkRefused;
+        }
+        if (settings.sampleLimit > 0 && k >= settings.sampleLimit)
+            return RollEnd::kLimitReached;
+        if (stopped || stop.Requested())
+            return RollEnd::kStopped;
+    }
+}
+
+RollCapture::RollCapture(CScopeDoc& doc, std::shared_ptr<platform::Pacer> pacer,
+                         RollSettings settings, Callbacks callbacks)
+    : m_doc(doc), m_pPacer(std::move(pacer)), m_settings(settings),
+      m_callbacks(std::move(callbacks)), m_hStopEvent(platform::CreateEventObject(false, false)) {
+    m_thread = std::thread(&RollCapture::ThreadProc, this);
+}
+
+RollCapture::~RollCapture() {
+    Stop();
+}
+
+void RollCapture::Stop() {
+    platform::SetEvent(m_hStopEvent);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void RollCapture::ThreadProc() {
+    RollEnd end = RollEnd::kStopped;
+    {
+        const PortClaim claim = ClaimPortFromCapture(m_doc);
+        if (claim.Granted()) {
+            StopPoll stop(m_hStopEvent);
+            end = RunRoll(m_settings, *m_pPacer, stop, m_ring, m_callbacks.sink, m_counters,
+                          m_callbacks.onBlock);
+        }
+    }
+    m_end.store(end, std::memory_order_release);
+    if (m_callbacks.onEnd)
+        m_callbacks.onEnd(end);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The roll: conversions at a chosen rate for as long as it runs, beside the
+// sweeps. Each conversion is a sweep's (W strobe writes, the read, the idle
+// write), after one settling run as before a sweep; their times are absolute
+// deadlines on a pacer, start + k / rate, so waits that end late do not add
+// up to a drift. A conversion that comes more than one period after its
+// deadline is counted as late.
+//
+// Samples go out in blocks of about 20 ms (at least 20 a second whenever the
+// rate gives that many samples): into the ring the view reads, to the sink
+// (a recording), and then a notice to whoever shows them.
+
+#include "acquisition/roll_ring.h"
+#include "acquisition/stop_poll.h"
+#include "platform/pacer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <thread>
+
+class CScopeDoc;
+
+struct RollSettings {
+    uint32_t rateHz = 1000;   // conversions per second, at least 1
+    uint16_t waitCycles = 1;  // W, as for a sweep
+    uint64_t sampleLimit = 0; // ends after this many; 0: until stopped
+};
+
+enum class RollEnd { kRunning, kStopped, kLimitReached, kSinkRefused };
+
+struct RollCounters {
+    std::atomic<uint64_t> samples{0};
+    std::atomic<uint64_t> late{0};
+};
+
+// Takes each block; false ends the roll (a recording that has stopped).
+using RollSink = std::function<bool(std::span<const uint8_t>)>;
+
+// Samples per block at a rate: about 20 ms' worth, at least one.
+uint32_t RollBlockSize(uint32_t rateHz);
+
+// The time of conversion k after the start, in nanoseconds, exact in integers.
+int64_t RollDeadlineOffset(uint64_t k, uint32_t rateHz);
+
+// The roll on the caller's thread, on the port behind PortIn/PortOut. Ends
+// when stop is requested (within a block or a 10 ms slice of a long wait),
+// when the limit is reached or when the sink refuses a block; the samples
+// converted until then have all been delivered.
+RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
+                RollRing& ring, const RollSink& sink, RollCounters& counters,
+                const std::function<void()>& onBlock);
+
+// The roll on a thread of its own, with the port taken from the capture
+// thread for as long as it runs (as a tool takes it). The capture thread
+// must be idle or stopped; sweeps wait until the roll has ended.
+class RollCapture {
+  public:
+    struct Callbacks {
+        RollSink sink;                      // may be empty
+        std::function<void()> onBlock;      // roll thread, after each block
+        std::function<void(RollEnd)> onEnd; // roll thread, as it ends
+    };
+    RollCapture(CScopeDoc& doc, std::shared_ptr<platform::Pacer> pacer, RollSettings settings,
+                Callbacks callbacks);
+    ~RollCapture(); // Stop()
+    RollCapture(const RollCapture&) = delete;
+    RollCapture& operator=(const RollCapture&) = delete;
+
+    // Asks the roll to end and waits until it has; returns promptly.
+    void Stop();
+    // kRunning until the roll has ended, then why it did.
+    RollEnd End() const { return m_end.load(std::memory_order_acquire); }
+
+    const RollRing& Ring() const { return m_ring; }
+    uint64_t Samples() const { return m_counters.samples.load(std::memory_order_relaxed); }
+    uint64_t Late() const { return m_counters.late.load(std::memory_order_relaxed); }
+    const RollSettings& Settings() const { return m_settings; }
+
+  private:
+    void ThreadProc();
+
+    CScopeDoc& m_doc;
+    std::shared_ptr<platform::Pacer> m_pPacer;
+    RollSettings m_settings;
+    Callbacks m_callbacks;
+    RollRing m_ring;
+    RollCounters m_counters;
+    platform::EventHandle m_hStopEvent;
+    std::atomic<RollEnd> m_end{RollEnd::kRunning};
+    std::thread m_thread;
+};

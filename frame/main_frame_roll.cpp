@@ -1,0 +1,83 @@
+// Roll mode: the dialog, the roll's run state, the view fed from the roll's
+// ring on the frame's timer, and its end.
+
+#include "acquisition/scope_doc.h"
+#include "frame/main_frame.h"
+#include "frame/roll_dlg.h"
+#include "platform/message_box.h"
+
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace {
+
+// 25 pictures a second: above the 20 a chart recorder needs to look smooth.
+constexpr int kRollTickMs = 40;
+
+} // namespace
+
+void CMainFrame::OnRoll() {
+    if (!m_pActiveDoc)
+        return;
+    CScopeDoc& doc = *m_pActiveDoc;
+    // While rolling, the document's period is the roll's: the limit comes from
+    // the measured one.
+    const uint32_t maximum =
+        MaximumRollRate(Rolling() ? m_pRoll->MeasuredSamplePeriod() : doc.m_fSamplePeriod.load());
+    std::optional<RollRequest> request =
+        m_promptRoll ? m_promptRoll(maximum) : RunRollDialog(this, maximum, m_lastRoll);
+    if (!request)
+        return;
+    request->rateHz = std::clamp<uint32_t>(request->rateHz, 1, maximum);
+    m_lastRoll = *request;
+    OnHold();
+    if (!m_pRoll)
+        m_pRoll = std::make_unique<RollControl>(doc);
+    QString error;
+    auto pacer = m_makeRollPacer ? m_makeRollPacer() : std::make_shared<platform::MonotonicPacer>();
+    // The roll may end by itself on its own thread; the frame hears of it on
+    // its own.
+    auto onEnd = [this] { QMetaObject::invokeMethod(this, [this] { OnRollEnded(); }); };
+    if (!m_pRoll->Start(*request, std::move(pacer), std::move(onEnd), &error)) {
+        platform::AfxMessageBox(error.toStdString(),
+                                platform::kMbOk | platform::kMbIconExclamation);
+        return;
+    }
+    m_nRunState = RunState::kRolling;
+    ShowSamplePeriod(); // the roll's: time read-outs and the rate field
+    StartTimer(kRollTickMs);
+    OnRollTick();
+}
+
+void CMainFrame::OnRollTick() {
+    if (!Rolling() || !m_pActiveDoc)
+        return;
+    if (m_pRoll->ShowNewest())
+        m_pActiveDoc->UpdateAllViews(nullptr, 0);
+    // The newest sample stays at the right edge.
+    if (auto* view = qobject_cast<QAbstractScrollArea*>(centralWidget()))
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    m_sourceLabel->setText(m_pRoll->StatusText());
+}
+
+void CMainFrame::LeaveRoll() {
+    if (!Rolling())
+        return;
+    m_timer.stop();
+    const QString message = m_pRoll->Stop();
+    if (m_nRunState == RunState::kRolling)
+        m_nRunState = RunState::kHeld;
+    ShowLiveSource();
+    ShowSamplePeriod();
+    if (m_pActiveDoc)
+        m_pActiveDoc->UpdateAllViews(nullptr, 0);
+    if (!message.isEmpty())
+        platform::AfxMessageBox(message.toStdString(),
+                                platform::kMbOk | platform::kMbIconExclamation);
+}
+
+void CMainFrame::OnRollEnded() {
+    LeaveRoll();
+    UpdateCommandUI();
+}

@@ -1,0 +1,13 @@
+#include "platform/pacer.h"
+
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+void SleepUntilMonotonic(int64_t deadlineNs) {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs)));
+}
+
+} // namespace platform

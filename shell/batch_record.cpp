@@ -1,0 +1,106 @@
+// --record: the roll into a WAV file without a window, on the port and with
+// the settings of a normal start, until the duration has passed or SIGINT or
+// SIGTERM came; then one summary line.
+
+#include "acquisition/port_access.h"
+#include "acquisition/roll.h"
+#include "acquisition/scope_doc.h"
+#include "acquisition/settings.h"
+#include "shell/batch_run.h"
+#include "shell/scope_app.h"
+#include "shell/shutdown_signals.h"
+#include "storage/wav_writer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+storage::WavInfo RecordingInfo(const CScopeDoc& doc, uint32_t rate) {
+    storage::WavInfo info;
+    info.sampleRate = rate;
+    info.voltsPerCode = 5.0 * doc.m_fInputCorrection / 256.0;
+    info.startTime = storage::CurrentUtcTime();
+    info.source = LivePortSource().description;
+    info.software = "Zephtora " ZT_VERSION;
+    return info;
+}
+
+// The fastest rate the converter allows: one conversion per measured sample
+// period.
+uint32_t MaximumRate(const CScopeDoc& doc) {
+    const double measured = doc.m_fSamplePeriod;
+    const double periodUs = measured > 0 ? measured : 1.0;
+    return static_cast<uint32_t>(std::max(1.0, std::floor(1e6 / periodUs)));
+}
+
+// Quits the loop once, whichever comes first: the end of the roll (from its
+// thread) or a termination signal.
+void QuitSoon(QEventLoop& loop) {
+    QPointer<QEventLoop> target(&loop);
+    QMetaObject::invokeMethod(
+        &loop,
+        [target] {
+            if (target)
+                target->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
+    CScopeDoc* doc = app.Document();
+    if (!doc)
+        return {kExitFailure, QStringLiteral("the program did not start")};
+    const uint32_t rate = options.recordRate;
+    const uint32_t maximum = MaximumRate(*doc);
+    if (rate > maximum)
+        return {kExitUsage,
+                QStringLiteral("--rate %1 is faster than the converter allows (at most %2 "
+                               "samples per second).")
+                    .arg(rate)
+                    .arg(maximum)};
+
+    std::string error;
+    const std::filesystem::path path(options.record.toStdU16String());
+    auto writer = storage::WavWriter::Start(path, RecordingInfo(*doc, rate), {}, &error);
+    if (!writer)
+        return {kExitFailure, QString::fromStdString(error)};
+
+    RollSettings settings;
+    settings.rateHz = rate;
+    settings.waitCycles = g_nWaitCycles;
+    if (options.recordSeconds > 0)
+        settings.sampleLimit = std::max<uint64_t>(
+            1, static_cast<uint64_t>(std::llround(options.recordSeconds * rate)));
+
+    QEventLoop loop;
+    RollCapture::Callbacks callbacks;
+    callbacks.sink = [&writer](std::span<const uint8_t> block) { return writer->Append(block); };
+    callbacks.onEnd = [&loop](RollEnd) { QuitSoon(loop); };
+    // The watch outlives this function: a late signal must find no loop.
+    WatchTerminationSignals([target = QPointer<QEventLoop>(&loop)] {
+        if (target)
+            target->quit();
+    });
+    RollCapture roll(*doc, std::make_shared<platform::MonotonicPacer>(), settings,
+                     std::move(callbacks));
+    if (roll.End() == RollEnd::kRunning)
+        loop.exec();
+    roll.Stop();
+    writer->Finish();
+
+    const uint64_t samples = writer->SamplesWritten();
+    std::printf("%llu samples, %.3f s, %llu late conversions\n",
+                static_cast<unsigned long long>(samples), static_cast<double>(samples) / rate,
+                static_cast<unsigned long long>(roll.Late()));
+    std::fflush(stdout);
+    if (!writer->Message().empty())
+        return {kExitFailure, QString::fromStdString(writer->Message())};
+    return {};
+}

@@ -1,0 +1,124 @@
+#include "storage/wav_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace storage {
+namespace {
+
+void PutU16(std::string& out, uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+
+void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutU64(std::string& out, uint64_t v) {
+    PutU32(out, static_cast<uint32_t>(v));
+    PutU32(out, static_cast<uint32_t>(v >> 32));
+}
+
+// One INFO entry: id, size with the terminating zero, text, zero, pad to even.
+void PutInfoEntry(std::string& out, std::string_view id, std::string_view text) {
+    out.append(id);
+    PutU32(out, static_cast<uint32_t>(text.size() + 1));
+    out.append(text);
+    out.push_back('\0');
+    if ((text.size() + 1) % 2)
+        out.push_back('\0');
+}
+
+std::string InfoList(const WavInfo& info) {
+    std::string entries = "INFO";
+    PutInfoEntry(entries, "ICMT", FormatScale(info.voltsPerCode));
+    PutInfoEntry(entries, "ICRD", info.startTime);
+    PutInfoEntry(entries, "ISRC", info.source);
+    PutInfoEntry(entries, "ISFT", info.software);
+    std::string list = "LIST";
+    PutU32(list, static_cast<uint32_t>(entries.size()));
+    return list + entries;
+}
+
+constexpr uint32_t kDs64Size = 28; // riff size, data size, sample count, table length
+
+} // namespace
+
+std::string BuildWavHeader(const WavInfo& info, uint64_t dataBytes, bool rf64) {
+    const std::string list = InfoList(info);
+    const uint64_t headerAfterRiffId = 4 + (8 + kDs64Size) + (8 + 16) + list.size() + 8;
+    const uint64_t riffSize = headerAfterRiffId + dataBytes;
+
+    std::string fmt = "fmt ";
+    PutU32(fmt, 16);
+    PutU16(fmt, 1); // PCM
+    PutU16(fmt, 1); // one channel
+    PutU32(fmt, info.sampleRate);
+    PutU32(fmt, info.sampleRate); // bytes per second
+    PutU16(fmt, 1);               // block align
+    PutU16(fmt, 8);               // bits per sample
+
+    std::string out = rf64 ? "RF64" : "RIFF";
+    PutU32(out, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(riffSize));
+    out += "WAVE";
+    if (rf64) {
+        out += "ds64";
+        PutU32(out, kDs64Size);
+        PutU64(out, riffSize);
+        PutU64(out, dataBytes);
+        PutU64(out, dataBytes); // one byte per sample frame
+        PutU32(out, 0);         // no table
+        out += fmt;
+    } else {
+        out += fmt;
+        out += "JUNK";
+        PutU32(out, kDs64Size);
+        out.append(kDs64Size, '\0');
+    }
+    out += list;
+    out += "data";
+    PutU32(out, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(dataBytes));
+    return out;
+}
+
+std::string FormatScale(double voltsPerCode) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", voltsPerCode);
+    return std::string(kScalePrefix) + text + std::string(kScaleSuffix);
+}
+
+std::optional<double> ParseScale(std::string_view text) {
+    if (!text.starts_with(kScalePrefix))
+        return std::nullopt;
+    text.remove_prefix(kScalePrefix.size());
+    const std::size_t end = text.find(kScaleSuffix);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    // from_chars, not strtod: the number has a dot in every locale.
+    std::string number(text.substr(0, end));
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || ptr != number.data() + number.size() || !std::isfinite(value) ||
+        value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+std::string CurrentUtcTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+} // namespace storage

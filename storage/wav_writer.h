@@ -1,0 +1,105 @@
+#pragma once
+// A recording to a WAV file, written by a thread of its own so that the
+// capture never waits for the disk. The capture appends blocks of codes to a
+// fixed queue; the writer thread appends them to the file, and at least once
+// a second flushes the data and then brings the header's sizes up to date, so
+// a program that is killed or a machine that loses power leaves a file that
+// opens with all but the last second.
+//
+// A write that fails (disk full, file-size limit, an I/O error) stops the
+// recording at the last whole block written, with a valid header; a queue
+// that overflows (the disk too slow) stops it too. Either way there is one
+// message, and never a silent gap: blocks offered after the stop are refused.
+
+#include "storage/recording_file.h"
+#include "storage/wav_format.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+
+namespace storage {
+
+// The unit the writer thread appends in: a failed write is cut back to the
+// end of the last whole one.
+inline constexpr std::size_t kWavWriteBlock = std::size_t{64} << 10;
+
+struct WavWriterOptions {
+    // Room between the capture and the disk: 64 MiB is a minute at 1 MHz.
+    std::size_t queueBytes = std::size_t{64} << 20;
+    // How often the header is brought up to date: well within a second even
+    // when the thread wakes late.
+    int64_t headerIntervalMs = 500;
+    // The RIFF size beyond which the file turns into RF64 (smaller in tests).
+    uint64_t rf64Threshold = kMaxRiffSize;
+    // Called on the writer thread after each header update with the samples
+    // the header now states (tests).
+    std::function<void(uint64_t)> onHeaderUpdate;
+};
+
+class WavWriter {
+  public:
+    // Creates the file with an empty recording's header and starts the
+    // writer thread. Null with *error set ("cannot create FILE: reason").
+    static std::unique_ptr<WavWriter> Start(const std::filesystem::path& path, const WavInfo& info,
+                                            WavWriterOptions options, std::string* error);
+    ~WavWriter(); // Finish()
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    // Capture thread: queues a block; never waits for the disk. False when the
+    // recording has stopped, or stops now because the block does not fit.
+    bool Append(std::span<const uint8_t> codes);
+
+    // Writes what is queued, the final header, and closes the file. Returns
+    // once done; later calls do nothing.
+    void Finish();
+
+    // True once a write error or an overflow stopped the recording.
+    bool Stopped() const { return m_bStopped.load(std::memory_order_acquire); }
+    // The one message of a stop ("" when none): what happened and how much
+    // was kept.
+    std::string Message() const;
+    // Samples on the disk so far.
+    uint64_t SamplesWritten() const { return m_nWritten.load(std::memory_order_acquire); }
+    const std::filesystem::path& Path() const { return m_path; }
+
+  private:
+    WavWriter(std::filesystem::path path, const WavInfo& info, WavWriterOptions options,
+              std::unique_ptr<RecordingFile> file);
+    void ThreadProc();
+    bool WriteQueued();
+    bool WriteHeader(bool final);
+    void StopWithError(int errorNumber);
+
+    std::filesystem::path m_path;
+    WavInfo m_info;
+    WavWriterOptions m_options;
+    std::unique_ptr<RecordingFile> m_pFile;
+    uint64_t m_nDataOffset;
+    bool m_bRf64 = false;
+
+    // The queue: one producer (the capture), one consumer (the writer).
+    std::unique_ptr<uint8_t[]> m_pQueue;
+    std::atomic<uint64_t> m_nQueuedTotal{0};   // bytes ever queued
+    std::atomic<uint64_t> m_nConsumedTotal{0}; // bytes ever taken off
+    std::atomic<bool> m_bOverflow{false};
+
+    std::atomic<uint64_t> m_nWritten{0};
+    std::atomic<bool> m_bStopped{false};
+    std::atomic<bool> m_bFinishing{false};
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_message;
+    std::thread m_thread;
+    bool m_bFinished = false;
+};
+
+} // namespace storage

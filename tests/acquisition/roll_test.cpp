@@ -1,0 +1,196 @@
+#include "acquisition/roll.h"
+
+#include "acquisition/port.h"
+#include "acquisition/scope_doc.h"
+#include "platform/null_port.h"
+#include "platform/simulated_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A clock that only moves when the roll waits, and jumps where a test says
+// the machine was busy elsewhere; it keeps the time of every conversion.
+class ScriptedPacer final : public platform::Pacer {
+  public:
+    int64_t NowNs() override { return m_nNow; }
+    void WaitUntil(int64_t deadline) override { m_nNow = std::max(m_nNow, deadline); }
+    int64_t m_nNow = 5'000; // not zero: deadlines count from the start
+};
+
+// Records the time of each conversion (its read of the data lines) and lets
+// a test stall the clock before a given conversion.
+class TimedPort final : public platform::PortBackend {
+  public:
+    explicit TimedPort(ScriptedPacer& pacer) : m_pacer(pacer) {}
+    uint8_t In(uint16_t) override {
+        const auto k = m_times.size();
+        if (auto stall = m_stalls.find(k); stall != m_stalls.end())
+            m_pacer.m_nNow += stall->second;
+        m_times.push_back(m_pacer.m_nNow);
+        return static_cast<uint8_t>(k);
+    }
+    void Out(uint16_t, uint8_t) override {}
+    std::vector<int64_t> m_times;
+    std::map<std::size_t, int64_t> m_stalls; // conversion -> ns the clock jumps first
+
+  private:
+    ScriptedPacer& m_pacer;
+};
+
+class RollTest : public ::testing::Test {
+  protected:
+    RollTest() : m_previous(GetPortBackend()) {}
+    ~RollTest() override { SetPortBackend(m_previous); }
+
+    RollEnd Roll(RollSettings settings, platform::Pacer& pacer, const RollSink& sink = {}) {
+        StopPoll stop(m_hStop);
+        return RunRoll(settings, pacer, stop, m_ring, sink, m_counters, [this] { ++m_nBlocks; });
+    }
+
+    platform::PortBackend* m_previous;
+    platform::EventHandle m_hStop = platform::CreateEventObject(false, false);
+    RollRing m_ring;
+    RollCounters m_counters;
+    int m_nBlocks = 0;
+};
+
+TEST_F(RollTest, ConversionsKeepAbsoluteDeadlinesAndOnlyVeryLateOnesCount) {
+    ScriptedPacer pacer;
+    TimedPort port(pacer);
+    SetPortBackend(&port);
+    // 1000/s: a period of 1 ms. The clock jumps 3.5 periods during conversion
+    // 5 (the machine busy elsewhere): 6 and 7 start more than a period late,
+    // 8 only half a period, 9 on time again.
+    port.m_stalls[5] = 3'500'000;
+    EXPECT_EQ(Roll({1000, 1, 12}, pacer), RollEnd::kLimitReached);
+    ASSERT_EQ(port.m_times.size(), 12u);
+    const int64_t start = 5'000;
+    for (std::size_t k = 0; k < 12; ++k) {
+        const int64_t deadline = start + static_cast<int64_t>(k) * 1'000'000;
+        if (k >= 5 && k <= 8)
+            EXPECT_EQ(port.m_times[k], start + 5 * 1'000'000 + 3'500'000) << k;
+        else
+            EXPECT_EQ(port.m_times[k], deadline) << k; // no drift after the stall
+    }
+    EXPECT_EQ(m_counters.late.load(), 2u);
+    EXPECT_EQ(m_counters.samples.load(), 12u);
+}
+
+TEST_F(RollTest, DeadlinesAreExactAtRatesThatDoNotDivideASecond) {
+    EXPECT_EQ(RollDeadlineOffset(3, 3), 1'000'000'000);
+    EXPECT_EQ(RollDeadlineOffset(1, 3), 333'333'333);
+    EXPECT_EQ(RollDeadlineOffset(3'000'000'001ull, 3), 1'000'000'000'333'333'333);
+}
+
+// Blocks of about 20 ms: at least 20 a second at every rate that has as many
+// samples, one sample at a time below.
+TEST_F(RollTest, SamplesGoOutInBlocksOfTwentyMilliseconds) {
+    struct Case {
+        uint32_t rate;
+        uint64_t samples;
+        std::size_t blockSize;
+    };
+    for (const Case c :
+         {Case{1, 3, 1}, Case{10, 25, 1}, Case{1000, 100, 20}, Case{333'333, 20'000, 6666}}) {
+        SCOPED_TRACE(c.rate);
+        ScriptedPacer pacer;
+        platform::NullPort port;
+        SetPortBackend(&port);
+        m_ring.Clear();
+        m_nBlocks = 0;
+        std::vector<std::size_t> sizes;
+        const RollSink sink = [&](std::span<const uint8_t> block) {
+            sizes.push_back(block.size());
+            return true;
+        };
+        EXPECT_EQ(Roll({c.rate, 1, c.samples}, pacer, sink), RollEnd::kLimitReached);
+        ASSERT_FALSE(sizes.empty());
+        EXPECT_EQ(sizes.front(), c.blockSize);
+        EXPECT_EQ(std::accumulate(sizes.begin(), sizes.end(), std::size_t{0}), c.samples);
+        EXPECT_EQ(m_ring.Total(), c.samples);
+        EXPECT_EQ(m_nBlocks, static_cast<int>(sizes.size()));
+    }
+}
+
+TEST_F(RollTest, ASinkThatRefusesEndsTheRoll) {
+    ScriptedPacer pacer;
+    platform::NullPort port;
+    SetPortBackend(&port);
+    int taken = 0;
+    EXPECT_EQ(Roll({1000, 1, 0}, pacer, [&](std::span<const uint8_t>) { return ++taken < 3; }),
+              RollEnd::kSinkRefused);
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(m_counters.samples.load(), 60u);
+}
+
+// The calibrator at 10,000/s on the virtual clock: 10 samples a period, the
+// clock two seconds on, nothing late.
+TEST_F(RollTest, TheCalibratorRollsAtTheChosenRateOnTheVirtualClock) {
+    auto clock = std::make_shared<platform::VirtualBusClock>();
+    auto converter = platform::CreateCalibratedConverter(clock);
+    SetPortBackend(converter.get());
+    platform::VirtualPacer pacer(clock);
+    EXPECT_EQ(Roll({10'000, 1, 20'000}, pacer), RollEnd::kLimitReached);
+    EXPECT_EQ(m_counters.late.load(), 0u);
+    EXPECT_NEAR(static_cast<double>(clock->Elapsed()), 19'999 * 100'000.0, 1e4);
+    std::vector<uint8_t> codes(20'000);
+    ASSERT_EQ(m_ring.CopyNewest(codes), 20'000u);
+    int rising = 0;
+    for (std::size_t i = 1; i < codes.size(); ++i)
+        rising += codes[i - 1] < 108 && codes[i] >= 108;
+    EXPECT_NEAR(rising, 2000, 1);
+}
+
+TEST(RollRingTest, KeepsTheNewestMillionAcrossTheWrap) {
+    RollRing ring;
+    std::vector<uint8_t> block(300'001);
+    uint64_t appended = 0;
+    for (int b = 0; b < 5; ++b) {
+        for (auto& code : block)
+            code = static_cast<uint8_t>(appended++ % 251);
+        ring.Append(block);
+    }
+    std::vector<uint8_t> out(RollRing::kCapacity + 10, 0);
+    uint64_t total = 0;
+    ASSERT_EQ(ring.CopyNewest(out, &total), RollRing::kCapacity);
+    EXPECT_EQ(total, appended);
+    for (std::size_t i = 0; i < RollRing::kCapacity; i += 9973)
+        ASSERT_EQ(out[10 + i], (appended - RollRing::kCapacity + i) % 251) << i;
+    EXPECT_EQ(out.back(), (appended - 1) % 251);
+}
+
+TEST(RollCaptureTest, StopsPromptlyAndEverySampleReachedRingAndSink) {
+    CScopeDoc doc;
+    auto clock = std::make_shared<platform::VirtualBusClock>();
+    auto converter = platform::CreateCalibratedConverter(clock);
+    platform::PortBackend* previous = GetPortBackend();
+    SetPortBackend(converter.get());
+    std::atomic<uint64_t> sunk{0};
+    std::atomic<int> ended{0};
+    RollCapture::Callbacks callbacks;
+    callbacks.sink = [&](std::span<const uint8_t> block) {
+        sunk += block.size();
+        return true;
+    };
+    callbacks.onEnd = [&](RollEnd) { ++ended; };
+    {
+        RollCapture roll(doc, std::make_shared<platform::VirtualPacer>(clock), {1, 1, 0},
+                         std::move(callbacks));
+        while (roll.Samples() < 50)
+            std::this_thread::yield();
+        roll.Stop();
+        EXPECT_EQ(roll.End(), RollEnd::kStopped);
+        EXPECT_EQ(roll.Ring().Total(), roll.Samples());
+        EXPECT_EQ(sunk.load(), roll.Samples());
+        EXPECT_EQ(ended.load(), 1);
+    }
+    SetPortBackend(previous);
+}
+
+} // namespace

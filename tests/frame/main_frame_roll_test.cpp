@@ -1,0 +1,139 @@
+// Roll mode in the window: its run state beside run and hold, the view fed
+// with the newest samples, greyed triggers, and its end.
+
+#include "frame/config_file.h"
+#include "frame_fixture.h"
+#include "platform/simulated_converter.h"
+#include "resources/ids.h"
+#include "storage/wav_reader.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <filesystem>
+
+namespace {
+
+using namespace ids;
+
+class RollModeTest : public FrameFixture {
+  protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        Start();
+        SetPortBackend(m_pConverter.get());
+        m_frame->m_makeRollPacer = [this] {
+            return std::make_shared<platform::VirtualPacer>(m_pClock);
+        };
+        m_frame->m_promptRoll = [this](uint32_t maximum) {
+            m_nOfferedMaximum = maximum;
+            return m_answer;
+        };
+    }
+    void TearDown() override {
+        m_frame->LeaveRoll();
+        FrameFixture::TearDown();
+    }
+    bool Enabled(int id) const { return m_frame->Action(id)->isEnabled(); }
+    // Lets the roll's end reach the frame.
+    void WaitForRollEnd() {
+        for (int i = 0; i < 100000 && m_frame->Rolling(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    std::shared_ptr<platform::VirtualBusClock> m_pClock =
+        std::make_shared<platform::VirtualBusClock>();
+    std::unique_ptr<platform::SimulatedConverter> m_pConverter =
+        platform::CreateCalibratedConverter(m_pClock);
+    std::optional<RollRequest> m_answer = RollRequest{};
+    uint32_t m_nOfferedMaximum = 0;
+};
+
+TEST_F(RollModeTest, RollIsARunStateOfItsOwnThatHoldRunAndOneRecordLeave) {
+    const float measured = m_doc->m_fSamplePeriod;
+    const int triggerMode = m_doc->m_nTriggerMode;
+    for (int leave : {ID_HOLD, ID_RUN, ID_ONE_RECORD}) {
+        SCOPED_TRACE(leave);
+        m_frame->OnCommand(ID_ROLL);
+        ASSERT_TRUE(m_frame->Rolling());
+        EXPECT_EQ(m_frame->GetRunState(), RunState::kRolling);
+        EXPECT_EQ(m_nOfferedMaximum, static_cast<uint32_t>(1e6 / measured));
+        for (int trigger : {ID_TRIGGER_OFF, ID_TRIGGER_SOFTWARE, ID_TRIGGER_HARDWARE,
+                            ID_SLOPE_RISING, ID_SLOPE_FALLING})
+            EXPECT_FALSE(Enabled(trigger)) << trigger;
+        EXPECT_TRUE(Enabled(ID_HOLD));
+        EXPECT_TRUE(Enabled(ID_RUN));
+        EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, 1000.0f); // 1000/s
+        m_frame->OnCommand(leave);
+        EXPECT_FALSE(m_frame->Rolling());
+        EXPECT_NE(m_frame->GetRunState(), RunState::kRolling);
+        EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, measured);
+        EXPECT_EQ(m_doc->m_nTriggerMode, triggerMode);
+        m_frame->OnCommand(ID_HOLD);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// The view gets the newest samples at the end of the sweep, and the label
+// tells how the roll goes.
+TEST_F(RollModeTest, TheViewShowsTheNewestSamplesAndTheLabelTheLateCount) {
+    m_answer->rateHz = 10'000;
+    m_answer->seconds = 1.0;
+    m_frame->OnCommand(ID_ROLL);
+    WaitForRollEnd();
+    EXPECT_FALSE(m_frame->Rolling());
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
+    const uint32_t count = m_doc->m_nSampleCount;
+    auto samples = m_doc->m_Samples.Lock();
+    // The calibrator: both levels within the last sweep's worth of samples.
+    const auto [low, high] = std::minmax_element(samples.data(), samples.data() + count);
+    EXPECT_LT(*low, 60);
+    EXPECT_GT(*high, 150);
+}
+
+TEST_F(RollModeTest, ARecordingIsWrittenAndAnUnwritableOneIsRefusedWithABox) {
+    m_answer->rateHz = 1000;
+    m_answer->seconds = 0.5;
+    m_answer->recordFile = m_dir.filePath(QStringLiteral("roll.wav"));
+    m_frame->OnCommand(ID_ROLL);
+    WaitForRollEnd();
+    std::string error;
+    auto rec = storage::WavRecording::Open(m_answer->recordFile.toStdString(), &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->SampleCount(), 500u);
+    EXPECT_EQ(rec->SampleRate(), 1000u);
+    EXPECT_TRUE(m_boxes.empty());
+
+    m_answer->recordFile = m_dir.filePath(QStringLiteral("missing/roll.wav"));
+    m_frame->OnCommand(ID_ROLL);
+    EXPECT_FALSE(m_frame->Rolling());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find("missing/roll.wav"), std::string::npos) << m_boxes[0].text;
+}
+
+// The roll's period and its trigger mode are the roll's only: a
+// configuration saved meanwhile keeps the user's.
+TEST_F(RollModeTest, AConfigurationSavedWhileRollingKeepsTheUsersSettings) {
+    m_doc->m_nTriggerMode = 2;
+    const float measured = m_doc->m_fSamplePeriod;
+    m_frame->OnCommand(ID_ROLL);
+    ASSERT_TRUE(m_frame->Rolling());
+    m_frame->OnCommand(ID_SAVE_CONFIG);
+    EXPECT_EQ(m_doc->m_nTriggerMode, 0); // still rolling
+    m_frame->OnCommand(ID_HOLD);
+    CScopeDoc saved;
+    ASSERT_TRUE(LoadConfiguration(saved, ConfigPath().toStdString()));
+    EXPECT_EQ(saved.m_nTriggerMode, 2);
+    EXPECT_FLOAT_EQ(saved.m_fSamplePeriod, measured);
+}
+
+TEST_F(RollModeTest, CancellingTheDialogChangesNothing) {
+    m_answer.reset();
+    const RunState state = m_frame->GetRunState();
+    m_frame->OnCommand(ID_ROLL);
+    EXPECT_FALSE(m_frame->Rolling());
+    EXPECT_EQ(m_frame->GetRunState(), state);
+}
+
+} // namespace

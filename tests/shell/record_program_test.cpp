@@ -1,0 +1,102 @@
+// --record: a recording from a shell, without a window.
+
+#include "program_runner.h"
+#include "shell/command_line.h"
+#include "storage/wav_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QThread>
+#include <filesystem>
+
+namespace {
+
+std::unique_ptr<storage::WavRecording> OpenRecording(const QString& file) {
+    std::string error;
+    auto rec = storage::WavRecording::Open(std::filesystem::path(file.toStdString()), &error);
+    EXPECT_TRUE(rec) << error;
+    return rec;
+}
+
+TEST(RecordProgram, RecordsForTheDurationAndPrintsOneSummaryLine) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("rec.wav");
+    const ProgramRun run =
+        RunProgram({"--simulate", "--record", file, "--rate", "1000", "--duration", "0.05"});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("50 samples, 0.050 s, ")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith(" late conversions\n")) << run.out.toStdString();
+    EXPECT_EQ(run.out.count('\n'), 1);
+    auto rec = OpenRecording(file);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->SampleCount(), 50u);
+    EXPECT_EQ(rec->SampleRate(), 1000u);
+    EXPECT_EQ(rec->Source(), "simulated converter (1 kHz calibrator)");
+    EXPECT_TRUE(rec->HasScale());
+    EXPECT_TRUE(QString::fromStdString(rec->Software()).startsWith("Zephtora "));
+}
+
+TEST(RecordProgram, BadRatesAndPathsGetOneLineAndTheirStatus) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("rec.wav");
+    struct Case {
+        QStringList arguments;
+        int status;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{"--record", file, "--rate", "0"}, 2, "--rate"},
+        {{"--record", file, "--rate", "fast"}, 2, "fast"},
+        {{"--record", file, "--rate", "9000000"}, 2, "faster than the converter allows"},
+        {{"--record", file, "--duration", "-1"}, 2, "--duration"},
+        {{"--rate", "100"}, 2, "belong to --record"},
+        {{"--record", file, "--measure"}, 2, "on its own"},
+        {{"--record", folder.filePath("no/such/folder/rec.wav")}, 1, "no/such/folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ProgramRun run = RunProgram(QStringList{"--simulate"} + c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+}
+
+// Without a duration it records until it is told to stop, and then ends as
+// it would at the end of one: the summary, a complete file, status 0.
+TEST(RecordProgram, SigtermEndsARecordingCleanly) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("rec.wav");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder.path());
+    program.start(QStringLiteral(ZT_PROGRAM_PATH),
+                  {"--simulate", "--record", file, "--rate", "2000"});
+    ASSERT_TRUE(program.waitForStarted());
+    // The header is written at the start, the samples within half a second.
+    for (int i = 0; i < 6000 && program.state() == QProcess::Running; ++i) {
+        if (QFileInfo(file).size() > 1000)
+            break;
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(program.state(), QProcess::Running);
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    auto rec = OpenRecording(file);
+    ASSERT_TRUE(rec);
+    EXPECT_GT(rec->SampleCount(), 0u);
+    EXPECT_TRUE(out.startsWith(QString::number(rec->SampleCount()) + " samples, "))
+        << out.toStdString();
+}
+
+} // namespace

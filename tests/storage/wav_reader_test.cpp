@@ -1,0 +1,112 @@
+#include "storage/wav_reader.h"
+#include "third_party_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WavReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_folder = fs::temp_directory_path() /
+                   ("zt-wavread-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    // A file written by Python's wave module: another program's WAV.
+    fs::path PythonFile(int width, int channels, const std::string& frames) {
+        if (!test_readers::Installed("/usr/bin/python3"))
+            return {};
+        const fs::path file = m_folder / "other.wav";
+        // The frames come as a Python expression in the script's arguments.
+        std::string command = "/usr/bin/python3 -c \"import sys, wave; "
+                              "w = wave.open(sys.argv[1], 'wb'); "
+                              "w.setnchannels(int(sys.argv[2])); w.setsampwidth(int(sys.argv[3])); "
+                              "w.setframerate(44100); w.writeframes(eval(sys.argv[4])); "
+                              "w.close()\" ";
+        command += test_readers::Quoted(file);
+        command += ' ';
+        command += std::to_string(channels);
+        command += ' ';
+        command += std::to_string(width);
+        command += " \"";
+        command += frames;
+        command += '"';
+        const auto result = test_readers::RunCommand(command);
+        EXPECT_EQ(result.status, 0) << result.output;
+        return file;
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(WavReaderTest, AnotherProgramsFilesShowOnTheFiveVoltScale) {
+    struct Case {
+        int width;
+        std::string frames;
+        std::vector<uint8_t> codes;
+    };
+    const std::vector<Case> cases = {
+        {1, "bytes([0, 128, 255])", {0, 128, 255}},
+        // Signed 16-bit: the top byte, offset to unsigned.
+        {2,
+         "b''.join(v.to_bytes(2, 'little', signed=True) for v in (-32768, 0, 32767, 256))",
+         {0, 128, 255, 129}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const fs::path file = PythonFile(c.width, 1, c.frames);
+        if (file.empty())
+            GTEST_SKIP() << "no /usr/bin/python3";
+        std::string error;
+        auto rec = storage::WavRecording::Open(file, &error);
+        ASSERT_TRUE(rec) << error;
+        EXPECT_FALSE(rec->HasScale());
+        EXPECT_DOUBLE_EQ(rec->VoltsPerCode(), 5.0 / 256.0);
+        EXPECT_EQ(rec->SampleRate(), 44100u);
+        EXPECT_EQ(rec->BitsPerSample(), 8 * c.width);
+        ASSERT_EQ(rec->SampleCount(), c.codes.size());
+        std::vector<uint8_t> codes(c.codes.size());
+        EXPECT_EQ(rec->CopyCodes(0, codes.size() + 5, codes.data()), codes.size());
+        EXPECT_EQ(codes, c.codes);
+    }
+}
+
+TEST_F(WavReaderTest, WhatCannotBeShownIsRefusedWithTheReason) {
+    std::string error;
+    EXPECT_FALSE(storage::WavRecording::Open(m_folder / "absent.wav", &error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+
+    std::ofstream(m_folder / "text.wav") << "hello, this is no WAV file";
+    EXPECT_FALSE(storage::WavRecording::Open(m_folder / "text.wav", &error));
+    EXPECT_NE(error.find("not a WAV file"), std::string::npos) << error;
+
+    const fs::path stereo = PythonFile(1, 2, "bytes(8)");
+    if (stereo.empty())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    EXPECT_FALSE(storage::WavRecording::Open(stereo, &error));
+    EXPECT_NE(error.find("mono 8- or 16-bit PCM"), std::string::npos) << error;
+}
+
+// A header that states more than the file holds (a copy cut short) shows what
+// is there instead of reading past the end.
+TEST_F(WavReaderTest, AFileCutShortShowsWhatItHolds) {
+    const fs::path file = PythonFile(1, 1, "bytes(range(200))");
+    if (file.empty())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    fs::resize_file(file, fs::file_size(file) - 50);
+    std::string error;
+    auto rec = storage::WavRecording::Open(file, &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->SampleCount(), 150u);
+    EXPECT_EQ(rec->Codes8().back(), 149);
+}
+
+} // namespace

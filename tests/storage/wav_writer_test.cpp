@@ -1,0 +1,258 @@
+#include "storage/wav_reader.h"
+#include "storage/wav_writer.h"
+#include "third_party_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <numeric>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_readers::Installed;
+using test_readers::Quoted;
+using test_readers::RunCommand;
+
+storage::WavInfo TestInfo(uint32_t rate = 10'000) {
+    storage::WavInfo info;
+    info.sampleRate = rate;
+    info.voltsPerCode = 5.0 * 1.25 / 256.0;
+    info.startTime = "2026-12-17T09:35:53Z";
+    info.source = "simulated converter (1 kHz calibrator)";
+    info.software = "Zephtora 1.3";
+    return info;
+}
+
+std::vector<uint8_t> Ramp(std::size_t count, std::size_t from = 0) {
+    std::vector<uint8_t> codes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        codes[i] = static_cast<uint8_t>((from + i) * 7);
+    return codes;
+}
+
+class WavFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_folder = fs::temp_directory_path() /
+                   ("zt-wav-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    // Writes the blocks and finishes; the file's path.
+    fs::path Record(const std::vector<std::size_t>& blocks, storage::WavWriterOptions options = {},
+                    storage::WavInfo info = TestInfo()) {
+        const fs::path file = m_folder / "rec.wav";
+        std::string error;
+        auto writer = storage::WavWriter::Start(file, info, std::move(options), &error);
+        EXPECT_TRUE(writer) << error;
+        std::size_t done = 0;
+        for (std::size_t size : blocks) {
+            EXPECT_TRUE(writer->Append(Ramp(size, done)));
+            done += size;
+        }
+        writer->Finish();
+        EXPECT_EQ(writer->SamplesWritten(), done);
+        EXPECT_EQ(writer->Message(), "");
+        return file;
+    }
+
+    fs::path m_folder;
+};
+
+// Block sizes of every kind: none, odd (a pad byte), many small, larger than a
+// single write of the writer thread.
+TEST_F(WavFileTest, WhatIsWrittenReadsBackWithItsInformation) {
+    const std::vector<std::vector<std::size_t>> cases = {
+        {}, {1}, {999, 2}, std::vector<std::size_t>(500, 37), {3'000'001}};
+    for (const auto& blocks : cases) {
+        const std::size_t total = std::accumulate(blocks.begin(), blocks.end(), std::size_t{0});
+        SCOPED_TRACE(total);
+        const fs::path file = Record(blocks);
+        std::string error;
+        auto rec = storage::WavRecording::Open(file, &error);
+        ASSERT_TRUE(rec) << error;
+        EXPECT_EQ(rec->SampleCount(), total);
+        EXPECT_EQ(rec->SampleRate(), 10'000u);
+        EXPECT_EQ(rec->BitsPerSample(), 8);
+        EXPECT_TRUE(rec->HasScale());
+        EXPECT_DOUBLE_EQ(rec->VoltsPerCode(), 5.0 * 1.25 / 256.0);
+        EXPECT_EQ(rec->StartTime(), "2026-12-17T09:35:53Z");
+        EXPECT_EQ(rec->Source(), "simulated converter (1 kHz calibrator)");
+        EXPECT_EQ(rec->Software(), "Zephtora 1.3");
+        const std::vector<uint8_t> expected = Ramp(total);
+        ASSERT_EQ(rec->Codes8().size(), total);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rec->Codes8().begin()));
+        EXPECT_EQ(fs::file_size(file), storage::WavDataOffset(TestInfo()) + total);
+    }
+}
+
+TEST_F(WavFileTest, ThirdPartyReadersAcceptTheFile) {
+    const fs::path file = Record({12'345, 20'000});
+    if (Installed("/usr/bin/python3")) {
+        const auto wave = test_readers::PythonWave(file);
+        EXPECT_EQ(wave.status, 0) << wave.output;
+        EXPECT_EQ(wave.output, "32345 10000 1 1\n");
+    }
+    if (Installed("/usr/bin/sox")) {
+        const auto samples = RunCommand("sox --i -s " + Quoted(file));
+        EXPECT_EQ(samples.output, "32345\n");
+        const auto rate = RunCommand("sox --i -r " + Quoted(file));
+        EXPECT_EQ(rate.output, "10000\n");
+    } else {
+        GTEST_SKIP() << "sox is not installed";
+    }
+    if (Installed("/usr/bin/sigrok-cli")) {
+        const auto show = RunCommand("sigrok-cli -I wav -i " + Quoted(file) + " --show");
+        EXPECT_EQ(show.status, 0) << show.output;
+        EXPECT_NE(show.output.find("Analog sample count: 32345"), std::string::npos) << show.output;
+        EXPECT_EQ(show.output.find("unprocessed"), std::string::npos) << show.output;
+    } else {
+        GTEST_SKIP() << "sigrok-cli is not installed";
+    }
+}
+
+TEST_F(WavFileTest, PastTheSizeLimitTheFileTurnsIntoRf64) {
+    storage::WavWriterOptions options;
+    options.rf64Threshold = 4000; // instead of 4 GiB
+    const fs::path file = Record({3000, 3001}, options);
+    std::ifstream in(file, std::ios::binary);
+    char id[4];
+    in.read(id, 4);
+    EXPECT_EQ(std::string(id, 4), "RF64");
+    std::string error;
+    auto rec = storage::WavRecording::Open(file, &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->SampleCount(), 6001u);
+    EXPECT_EQ(rec->Codes8()[6000], Ramp(6001)[6000]);
+    if (!Installed("/usr/bin/sox"))
+        GTEST_SKIP() << "sox is not installed";
+    EXPECT_EQ(RunCommand("sox --i -s " + Quoted(file)).output, "6001\n");
+}
+
+TEST_F(WavFileTest, AnOverflowingQueueStopsTheRecordingWithAMessage) {
+    const fs::path file = m_folder / "rec.wav";
+    storage::WavWriterOptions options;
+    options.queueBytes = 1000;
+    std::string error;
+    auto writer = storage::WavWriter::Start(file, TestInfo(), options, &error);
+    ASSERT_TRUE(writer) << error;
+    EXPECT_TRUE(writer->Append(Ramp(600)));
+    EXPECT_FALSE(writer->Append(Ramp(1001))); // never fits
+    EXPECT_TRUE(writer->Stopped());
+    EXPECT_FALSE(writer->Append(Ramp(1))); // no silent gap: nothing after the stop
+    writer->Finish();
+    EXPECT_NE(writer->Message().find("did not keep up"), std::string::npos) << writer->Message();
+    auto rec = storage::WavRecording::Open(file, &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->SampleCount(), 600u);
+}
+
+TEST_F(WavFileTest, AFileSizeLimitStopsAtAWholeBlockWithAValidFile) {
+    const fs::path file = m_folder / "rec.wav";
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    std::string error;
+    auto writer = storage::WavWriter::Start(file, TestInfo(), {}, &error);
+    ASSERT_TRUE(writer) << error;
+    struct rlimit small = saved;
+    small.rlim_cur = 300'000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::size_t offered = 0;
+    while (writer->Append(Ramp(1000, offered)) && offered < 10'000'000) {
+        offered += 1000;
+        // The writer meets the limit on its own time; give it that time.
+        if (offered % 100'000 == 0)
+            std::this_thread::yield();
+    }
+    writer->Finish();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(writer->Stopped());
+    const std::string message = writer->Message();
+    EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+    auto rec = storage::WavRecording::Open(file, &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_GT(rec->SampleCount(), 0u);
+    EXPECT_LE(fs::file_size(file), 300'000u);
+    EXPECT_EQ(rec->SampleCount() % storage::kWavWriteBlock, 0u);
+    EXPECT_EQ(rec->SampleCount(), writer->SamplesWritten());
+    EXPECT_EQ(fs::file_size(file), storage::WavDataOffset(TestInfo()) + rec->SampleCount());
+    const std::vector<uint8_t> expected = Ramp(rec->SampleCount());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rec->Codes8().begin()));
+    if (Installed("/usr/bin/python3")) {
+        const auto wave = test_readers::PythonWave(file);
+        EXPECT_EQ(wave.status, 0) << wave.output;
+    }
+}
+
+// A recording process killed outright leaves a file that opens with at least
+// what the last header update stated.
+TEST_F(WavFileTest, AKilledRecorderLeavesAFileWithTheLastUpdatesSamples) {
+    const fs::path file = m_folder / "rec.wav";
+    int updates[2];
+    ASSERT_EQ(::pipe(updates), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(updates[0]);
+        storage::WavWriterOptions options;
+        options.headerIntervalMs = 10;
+        options.onHeaderUpdate = [fd = updates[1]](uint64_t samples) {
+            (void)!::write(fd, &samples, sizeof samples);
+        };
+        std::string error;
+        auto writer = storage::WavWriter::Start(file, TestInfo(), options, &error);
+        if (!writer)
+            ::_exit(3);
+        for (std::size_t done = 0;; done += 500) {
+            writer->Append(Ramp(500, done));
+            ::usleep(1000);
+        }
+    }
+    ::close(updates[1]);
+    uint64_t stated = 0;
+    for (int seen = 0; seen < 2;) {
+        uint64_t samples = 0;
+        ASSERT_EQ(::read(updates[0], &samples, sizeof samples),
+                  static_cast<ssize_t>(sizeof samples));
+        if (samples > 0) {
+            stated = samples;
+            ++seen;
+        }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(updates[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    if (Installed("/usr/bin/python3")) {
+        const auto wave = test_readers::PythonWave(file);
+        ASSERT_EQ(wave.status, 0) << wave.output;
+        EXPECT_GE(std::stoull(wave.output), stated) << wave.output;
+    }
+    std::string error;
+    auto rec = storage::WavRecording::Open(file, &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_GE(rec->SampleCount(), stated);
+}
+
+TEST_F(WavFileTest, AnUnwritablePathIsRefusedWithItsReason) {
+    std::string error;
+    auto writer =
+        storage::WavWriter::Start(m_folder / "missing" / "rec.wav", TestInfo(), {}, &error);
+    EXPECT_FALSE(writer);
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+} // namespace
