@@ -295,13 +295,14 @@ bool DarkNear(const QImage& page, int x, int y, int rows) {
     return false;
 }
 
-// The whole road to paper: a dialog left at portrait, the PDF printer at
-// 600 dpi, the page rendered at 100 dpi, where one view pixel (six printer
-// units) is one rendered pixel.
-TEST_F(PrintTest, TheCalibratorPrintsOnOneLandscapePdfPageWithEachViewPixelSixUnits) {
-    CaptureCalibratorSweep(doc, 2000);
-    ASSERT_FALSE(HasFailure());
-    doc.m_bShowTrace = 1;
+// Prints the view through the PDF printer at 600 dpi and renders the page at
+// 100 dpi, where one view pixel at the fixed 1:6 scale is one rendered pixel.
+struct PrintedPdf {
+    QImage page;
+    QRect printable; // at 100 dpi
+};
+
+PrintedPdf PrintToPdfPage(CScopeView& view) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("calibrator.pdf"));
     QPrinter printer(QPrinter::HighResolution);
@@ -311,19 +312,24 @@ TEST_F(PrintTest, TheCalibratorPrintsOnOneLandscapePdfPageWithEachViewPixelSixUn
         p.setPageOrientation(QPageLayout::Portrait);
         return true;
     };
-    ASSERT_TRUE(view.OnFilePrint(printer));
+    EXPECT_TRUE(view.OnFilePrint(printer));
     EXPECT_EQ(printer.resolution(), 600);
     if (const char* keep = std::getenv("ZT_PRINT_PDF"))
         QFile::copy(pdf, QString::fromLocal8Bit(keep));
-
     const PdfPages rendered = RenderPdfPages(pdf, 100);
-    ASSERT_TRUE(rendered.error.isEmpty()) << rendered.error.toStdString();
-    ASSERT_EQ(rendered.pages.size(), 1u);
-    const QImage& page = rendered.pages.front();
-    EXPECT_GT(page.width(), page.height());
+    EXPECT_TRUE(rendered.error.isEmpty()) << rendered.error.toStdString();
+    EXPECT_EQ(rendered.pages.size(), 1u);
+    if (rendered.pages.empty())
+        return {};
+    return {rendered.pages.front(), printer.pageLayout().paintRectPixels(100)};
+}
 
-    const QRect printable = printer.pageLayout().paintRectPixels(100);
-    const int baseline = printable.top() + 390;
+// The trace's level stretches lie where the view drew them, at scale
+// rendered pixels per view pixel, with the baseline at baselineRow view
+// pixels below the top.
+void ExpectLevelsOnPage(CScopeDoc& doc, const PrintedPdf& printed, double scale, int baselineRow) {
+    ASSERT_FALSE(printed.page.isNull());
+    EXPECT_GT(printed.page.width(), printed.page.height());
     auto samples = doc.m_Samples.Lock();
     // Columns away from the square wave's edges, where the trace is level.
     auto level = [&](int i) {
@@ -333,16 +339,45 @@ TEST_F(PrintTest, TheCalibratorPrintsOnOneLandscapePdfPageWithEachViewPixelSixUn
         return true;
     };
     int checked = 0;
-    for (int i = 3; i < 1100; i += 41) {
+    for (int i = 3; i < 1000; i += 41) {
         if (!level(i))
             continue;
         ++checked;
-        const int y = baseline - samples[i];
-        EXPECT_TRUE(DarkNear(page, printable.left() + i, y, 2))
-            << "sample " << i << " not at row " << y;
-        EXPECT_FALSE(DarkNear(page, printable.left() + i, y - 40, 3)) << "sample " << i;
+        const int x = printed.printable.left() + static_cast<int>(i * scale);
+        const int y =
+            printed.printable.top() + static_cast<int>((baselineRow - samples[i]) * scale);
+        EXPECT_TRUE(DarkNear(printed.page, x, y, 2)) << "sample " << i << " not at row " << y;
+        EXPECT_FALSE(DarkNear(printed.page, x, y - 40, 3)) << "sample " << i;
     }
     EXPECT_GT(checked, 10);
+}
+
+// The whole road to paper: a dialog left at portrait, the PDF printer at
+// 600 dpi, the page rendered at 100 dpi, where one view pixel (six printer
+// units) is one rendered pixel.
+TEST_F(PrintTest, TheCalibratorPrintsOnOneLandscapePdfPageWithEachViewPixelSixUnits) {
+    CaptureCalibratorSweep(doc, 2000);
+    ASSERT_FALSE(HasFailure());
+    doc.m_bShowTrace = 1;
+    ExpectLevelsOnPage(doc, PrintToPdfPage(view), 1.0, 390);
+}
+
+// A maximised window taller than the page holds at 1:6: the whole picture,
+// down to the low level and the zero line, still lands on the page, scaled
+// down uniformly.
+TEST_F(PrintTest, ATallWindowPrintsWholeOnThePdfPageScaledDown) {
+    CaptureCalibratorSweep(doc, 2000);
+    ASSERT_FALSE(HasFailure());
+    doc.m_bShowTrace = 1;
+    SetClientHeight(1000);
+    const PrintedPdf printed = PrintToPdfPage(view);
+    ASSERT_FALSE(printed.page.isNull());
+    ASSERT_LT(printed.printable.height(), 1000); // at 1:6 it would not fit
+    const double scale = printed.printable.height() / 1000.0;
+    ExpectLevelsOnPage(doc, printed, scale, 990);
+    // Nothing is drawn below the printable area: the picture ends on the page.
+    EXPECT_FALSE(
+        DarkNear(printed.page, printed.printable.left() + 500, printed.printable.bottom() + 6, 3));
 }
 
 } // namespace
