@@ -3,6 +3,8 @@
 #include "acquisition/scope_doc.h"
 #include "frame/main_frame.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenuBar>
 
@@ -64,7 +66,10 @@ CTriggerStatusLabel::CTriggerStatusLabel(CMainFrame& frame, CScopeDoc& doc, QWid
     setObjectName(QStringLiteral("triggerStatus"));
     setContentsMargins(8, 0, 0, 0);
     // As wide as the widest text, so the source beside it never moves.
-    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Triggered")) + 12);
+    // The states are shown in bold: the widest of them must fit in bold.
+    QFont bold = font();
+    bold.setBold(true);
+    setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("Triggered")) + 12);
     m_poll.setInterval(kPollMs);
     connect(&m_poll, &QTimer::timeout, this, &CTriggerStatusLabel::Refresh);
     m_poll.start();
