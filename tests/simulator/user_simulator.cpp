@@ -40,6 +40,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSettings>
+#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +104,7 @@ class Simulator {
 
     // The lowest and highest height a line dragged inside the view can take,
     // over the window sizes this simulator sets.
+    void WidenReachable(int viewHeight);
     int m_nLowestReachable = 0;
     int m_nHighestReachable = 0;
 
@@ -180,10 +183,8 @@ void Simulator::MeasureReachableHeights() {
     // height and the scroll height; a height is client height - 10 - y.
     m_nLowestReachable = INT_MAX;
     m_nHighestReachable = INT_MIN;
-    for (const int h : heights) {
-        m_nLowestReachable = std::min(m_nLowestReachable, h - 9 - std::max(h, kScrollHeight));
-        m_nHighestReachable = std::max(m_nHighestReachable, h - kBaselineOffset);
-    }
+    for (const int h : heights)
+        WidenReachable(h);
     Frame().resize(original);
     QCoreApplication::processEvents();
 }
@@ -198,7 +199,17 @@ void Simulator::WaitForIdle(const char* after) {
     }
 }
 
+void Simulator::WidenReachable(int viewHeight) {
+    m_nLowestReachable =
+        std::min(m_nLowestReachable, viewHeight - 9 - std::max(viewHeight, kScrollHeight));
+    m_nHighestReachable = std::max(m_nHighestReachable, viewHeight - kBaselineOffset);
+}
+
 void Simulator::CheckInvariants() {
+    // The docks (measurements, spectrum) take room of their own: a view
+    // height seen now is one a line can be taken at, whatever the frame's
+    // sizes gave at the start.
+    WidenReachable(View().viewport()->height());
     const CScopeDoc& doc = Doc();
     const uint32_t count = doc.m_nSampleCount;
     if (count > kMaxConfigSampleCount)
@@ -620,6 +631,11 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = ParseOptions(argc, argv);
     if (!options)
         return 2;
+    // A profile of its own: a seed repeats whatever the user's profile holds
+    // (docks, grid, remote control), and what the run toggles stays here.
+    QTemporaryDir profile;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
     std::printf("user simulator: seed %u, %d actions\n", options->seed, options->actions);
     std::fflush(stdout);
     QElapsedTimer clock;
