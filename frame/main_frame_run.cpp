@@ -19,6 +19,7 @@ void CMainFrame::OnRun() {
     if (!m_pActiveDoc)
         return;
     LeaveRoll();
+    LeaveRecording();
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_nRunState = RunState::kRunning;
@@ -36,6 +37,7 @@ void CMainFrame::OnOneRecord() {
     if (!m_pActiveDoc)
         return;
     LeaveRoll();
+    LeaveRecording();
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_timer.stop();
