@@ -4,8 +4,11 @@
 // scroll bar's arrows reach every sample of a recording of any length.
 
 #include "acquisition/scope_doc.h"
+#include "frame/control_bar.h"
+#include "frame/control_bar_values.h"
 #include "frame/main_frame.h"
 #include "platform/message_box.h"
+#include "resources/ids.h"
 #include "resources/main_frame_resources.h"
 
 #include <QAbstractScrollArea>
@@ -13,6 +16,19 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <algorithm>
+
+namespace {
+
+// The read-outs of the input scale, after the recording's scale came or went
+// (the slider stays where the user left it).
+void ShowInputScale(CControlBar& bar, const CScopeDoc& doc) {
+    bar.SetText(ids::IDC_MAX_INPUT_READOUT,
+                QString::fromStdString(FormatMaxInput(doc.m_fInputCorrection)));
+    bar.SetText(ids::IDC_YBASE_READOUT, QString::fromStdString(FormatMillivoltsPerPixel(
+                                            doc.m_fInputCorrection, doc.m_fYCorrection)));
+}
+
+} // namespace
 
 void CMainFrame::OnOpenRecording() {
     const QString file =
@@ -93,6 +109,8 @@ void CMainFrame::ShowRecordingState() {
     m_sourceLabel->setText(m_pRecording->StatusText());
     ShowSamplePeriod();
     if (m_pActiveDoc)
+        ShowInputScale(*m_controlBar, *m_pActiveDoc);
+    if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
 }
 
@@ -104,6 +122,8 @@ void CMainFrame::LeaveRecording() {
     setWindowTitle(QString::fromUtf8(res::kAppTitle));
     ShowLiveSource();
     ShowSamplePeriod();
+    if (m_pActiveDoc)
+        ShowInputScale(*m_controlBar, *m_pActiveDoc);
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
 }

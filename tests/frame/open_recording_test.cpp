@@ -95,6 +95,7 @@ TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView)
     EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
     EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, 100.0f); // 10,000/s
     EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, 2.0f);
+    EXPECT_EQ(Text(IDC_MAX_INPUT_READOUT), QStringLiteral("max input:10.0V"));
     EXPECT_TRUE(m_frame->windowTitle().contains(QStringLiteral("cal.wav")));
     EXPECT_FALSE(m_frame->windowTitle().contains(QStringLiteral("5 V scale")));
 
