@@ -218,6 +218,9 @@ TEST_F(OpenRecordingTest, AForeign16BitFileIsShownOnTheConvertersScale) {
 }
 
 TEST_F(OpenRecordingTest, AFileThatCannotBeShownGetsOneBoxAndChangesNothing) {
+    // Held, without the start-up demo moving the buffer.
+    m_frame->OnCommand(ID_HOLD);
+    m_doc->m_nDemoMode = 0;
     m_doc->m_nSampleCount = 1000;
     {
         auto samples = m_doc->m_Samples.Lock();
