@@ -91,6 +91,10 @@ void CMainFrame::OnSweepDone() {
     // gone and the document perhaps going: nothing to show any more.
     if (m_bShutDown)
         return;
+    // A sweep already under way when a recording was opened lands on it:
+    // the recording's part on view goes back.
+    if (RecordingOpen())
+        m_pRecording->Show();
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
     UpdateCommandUI();

@@ -121,6 +121,16 @@ TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView)
     }
     EXPECT_EQ(dataLines, 2000);
 
+    // A sweep that was under way when it opened does not replace it.
+    {
+        auto samples = m_doc->m_Samples.Lock();
+        std::memset(samples.data(), 0, 2000);
+        m_doc->m_Samples.Relabel(samples, 2000, livePeriod);
+    }
+    m_frame->OnSweepDone();
+    EXPECT_EQ(OnView(), shown);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_doc->m_Samples.Lock().samplePeriod()), 100.0f);
+
     // Run leaves it: the live period and title come back.
     m_frame->OnCommand(ID_RUN);
     EXPECT_FALSE(m_frame->RecordingOpen());
