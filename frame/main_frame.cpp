@@ -70,6 +70,7 @@ CMainFrame::CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent)
         {ID_APP_EXIT, [this] { close(); }},
     };
     m_handlers[ID_ROLL] = [this] { OnRoll(); };
+    m_handlers[ID_FILE_OPEN_RECORDING] = [this] { OnOpenRecording(); };
     UpdateCommandUI();
 }
 
@@ -254,6 +255,7 @@ void CMainFrame::ShutDown() {
     m_bShutDown = true;
     m_timer.stop();
     LeaveRoll();
+    LeaveRecording();
     // Before the start-up there is nothing to save and no thread to stop.
     if (!m_pActiveDoc || !m_bStartupDone)
         return;

@@ -7,6 +7,7 @@
 
 #include "acquisition/sweep_notify.h"
 #include "frame/config_file.h"
+#include "frame/recording_control.h"
 #include "frame/roll_control.h"
 #include "frame/run_state.h"
 
@@ -121,6 +122,17 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     // The clock the roll keeps its deadlines by (tests: the virtual one).
     std::function<std::shared_ptr<platform::Pacer>()> m_makeRollPacer;
 
+    // File Open Recording: a WAV on view while the scope holds, until Run, One
+    // record or Roll. The arrows and the scroll bar move through it, the time
+    // base zooms; the outputs work on the part on view.
+    void OnOpenRecording();
+    void OpenRecording(const QString& file);
+    void LeaveRecording();
+    bool RecordingOpen() const { return m_pRecording && m_pRecording->Active(); }
+    const RecordingControl* Recording() const { return m_pRecording.get(); }
+    // The file dialog's answer ("" to cancel); tests answer it.
+    std::function<QString()> m_promptOpenRecording;
+
     // Called on the capture thread: queues the sweep-done notification, which
     // Qt hands to OnSweepDone on the user-interface thread.
     void PostSweepDone() override;
@@ -195,6 +207,10 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void OnRollEnded();
     std::unique_ptr<RollControl> m_pRoll;
     RollRequest m_lastRoll;
+    std::unique_ptr<RecordingControl> m_pRecording;
+    QMetaObject::Connection m_recordingScroll;
+    void OnRecordingScrollAction(int action);
+    void ShowRecordingState();
     // Title bar and borders the last sizing allowed for, and whether the
     // outer size is final (decorations known when it was set).
     QMargins m_frameMarginsUsed;

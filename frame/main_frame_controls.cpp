@@ -199,6 +199,10 @@ void CMainFrame::CommitSampleBuffer(bool redraw) {
         doc.m_bScrollSizeDirty = 1;
         g_bConfigClean = 0;
     }
+    if (RecordingOpen()) {
+        m_pRecording->Show(); // the part on view takes the new length
+        ShowRecordingState();
+    }
     if (redraw)
         doc.UpdateAllViews(nullptr, 0);
 }

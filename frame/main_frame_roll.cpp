@@ -32,6 +32,7 @@ void CMainFrame::OnRoll() {
     request->rateHz = std::clamp<uint32_t>(request->rateHz, 1, maximum);
     m_lastRoll = *request;
     OnHold();
+    LeaveRecording();
     if (!m_pRoll)
         m_pRoll = std::make_unique<RollControl>(doc);
     QString error;

@@ -19,6 +19,7 @@ void CMainFrame::OnRun() {
     if (!m_pActiveDoc)
         return;
     LeaveRoll();
+    LeaveRecording();
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_nRunState = RunState::kRunning;
@@ -36,6 +37,7 @@ void CMainFrame::OnOneRecord() {
     if (!m_pActiveDoc)
         return;
     LeaveRoll();
+    LeaveRecording();
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_timer.stop();
@@ -89,6 +91,10 @@ void CMainFrame::OnSweepDone() {
     // gone and the document perhaps going: nothing to show any more.
     if (m_bShutDown)
         return;
+    // A sweep already under way when a recording was opened lands on it:
+    // the recording's part on view goes back.
+    if (RecordingOpen())
+        m_pRecording->Show();
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
     UpdateCommandUI();

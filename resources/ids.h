@@ -60,6 +60,8 @@ inline constexpr int ID_FILE_EXPORT_PICTURE = 32811;
 inline constexpr int ID_VIEW_MEASUREMENTS = 32812;
 // Roll mode and recordings.
 inline constexpr int ID_ROLL = 32840;
+// Opening a recording.
+inline constexpr int ID_FILE_OPEN_RECORDING = 32845;
 
 // Reading aids: the spectrum dock and the graticule.
 inline constexpr int ID_VIEW_SPECTRUM = 32850;

@@ -17,6 +17,7 @@ constexpr MenuItem kMenu[] = {
     {ID_FILE_EXPORT_SWEEP, "&Export Sweep...", false},
     {ID_FILE_EXPORT_PICTURE, "Export Pi&cture...", false},
     {ID_FILE_EXPORT_SESSION, "Export Sessio&n...", false},
+    {ID_FILE_OPEN_RECORDING, "&Open Recording...", false},
     {0, nullptr, false},
     {ID_APP_EXIT, "E&xit", false},
     {0, "&Tools", true},

@@ -35,7 +35,7 @@ QStringList MenuOutline(QMenuBar* bar) {
 TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
     const QStringList expected{
         QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|&Export "
-                       "Sweep...|Export Pi&cture...|Export Sessio&n...|-|E&xit"),
+                       "Sweep...|Export Pi&cture...|Export Sessio&n...|&Open Recording...|-|E&xit"),
         QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
                        "Converter|Signal source...|&Roll...|Remote control...|-|Save config when "
                        "exit|Start with demo "

@@ -1,0 +1,127 @@
+#include "frame/recording_control.h"
+
+#include "acquisition/sample_buffer.h"
+#include "acquisition/scope_doc.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
+
+RecordingControl::~RecordingControl() {
+    Close();
+}
+
+std::unique_ptr<storage::WavRecording> RecordingControl::Load(const QString& file, QString* error) {
+    std::string why;
+    auto recording =
+        storage::WavRecording::Open(std::filesystem::path(file.toStdU16String()), &why);
+    if (recording && (recording->SampleCount() == 0 || recording->SampleRate() == 0)) {
+        why = file.toStdString() + ": the recording holds no samples";
+        recording.reset();
+    }
+    if (!recording && error)
+        *error = QString::fromStdString(why);
+    return recording;
+}
+
+void RecordingControl::Open(std::unique_ptr<storage::WavRecording> recording, const QString& file) {
+    if (!m_pRecording) {
+        m_fSavedSamplePeriod = m_doc.m_fSamplePeriod;
+        m_fSavedInputCorrection = m_doc.m_fInputCorrection;
+    } else if (m_bShortened) {
+        m_doc.m_nSampleCount = m_nSavedSampleCount;
+    }
+    m_bShortened = false;
+    m_doc.m_bScrollSizeDirty = 1;
+    m_pRecording = std::move(recording);
+    m_file = file;
+    m_nFirst = 0;
+    m_doc.m_fSamplePeriod = static_cast<float>(1e6 / m_pRecording->SampleRate());
+    // Full scale is 5 V times the correction: the file's volts per code.
+    m_doc.m_fInputCorrection = static_cast<float>(m_pRecording->VoltsPerCode() * 256.0 / 5.0);
+    m_doc.m_nDemoMode = 0;
+    m_doc.m_bShowTrace = 1;
+    Show();
+}
+
+void RecordingControl::Close() {
+    if (!m_pRecording)
+        return;
+    m_pRecording.reset();
+    m_file.clear();
+    m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
+    m_doc.m_fInputCorrection = m_fSavedInputCorrection;
+    if (m_bShortened)
+        m_doc.m_nSampleCount = m_nSavedSampleCount;
+    m_bShortened = false;
+    m_doc.m_bScrollSizeDirty = 1;
+}
+
+uint32_t RecordingControl::WindowLength() const {
+    if (!m_pRecording)
+        return 0;
+    const uint64_t length = std::min<uint64_t>({m_pRecording->SampleCount(),
+                                                std::max<uint32_t>(1, m_doc.m_nSampleCount.load()),
+                                                SampleBuffer::kCapacity});
+    return static_cast<uint32_t>(length);
+}
+
+bool RecordingControl::MoveBy(int64_t delta) {
+    if (!m_pRecording)
+        return false;
+    const uint64_t last = m_pRecording->SampleCount() - WindowLength();
+    int64_t first = static_cast<int64_t>(m_nFirst) + delta;
+    first = std::clamp<int64_t>(first, 0, static_cast<int64_t>(last));
+    if (static_cast<uint64_t>(first) == m_nFirst)
+        return false;
+    m_nFirst = static_cast<uint64_t>(first);
+    Show();
+    return true;
+}
+
+void RecordingControl::FitSweepLength() {
+    const uint32_t length = m_doc.m_nSampleCount;
+    const uint64_t count = m_pRecording->SampleCount();
+    if (m_bShortened && length == count)
+        return; // still the cut made here
+    // The user's length, set before opening or since: a recording shorter
+    // than it is drawn at its own length, and the user's comes back on Close.
+    m_nSavedSampleCount = length;
+    m_bShortened = length > count;
+    if (m_bShortened) {
+        m_doc.m_nSampleCount = static_cast<uint32_t>(count);
+        m_doc.m_bScrollSizeDirty = 1;
+    }
+}
+
+void RecordingControl::Show() {
+    if (!m_pRecording)
+        return;
+    FitSweepLength();
+    const uint32_t length = WindowLength();
+    // A shorter sweep length may leave the window past the end.
+    m_nFirst = std::min<uint64_t>(m_nFirst, m_pRecording->SampleCount() - length);
+    auto samples = m_doc.m_Samples.Lock();
+    const std::size_t copied = m_pRecording->CopyCodes(m_nFirst, length, samples.data());
+    m_doc.m_Samples.Relabel(samples, static_cast<uint32_t>(copied), m_doc.m_fSamplePeriod);
+}
+
+QString RecordingControl::StatusText() const {
+    if (!m_pRecording)
+        return {};
+    const double rate = m_pRecording->SampleRate();
+    auto seconds = [rate](uint64_t i) { return QString::number(i / rate, 'f', 3); };
+    return QStringLiteral("%1: %2 s to %3 s of %4 s at %5/s")
+        .arg(QFileInfo(m_file).fileName(), seconds(m_nFirst), seconds(m_nFirst + WindowLength()),
+             seconds(m_pRecording->SampleCount()))
+        .arg(m_pRecording->SampleRate());
+}
+
+QString RecordingControl::TitleText() const {
+    if (!m_pRecording)
+        return {};
+    QString text = QFileInfo(m_file).fileName();
+    if (!m_pRecording->HasScale())
+        text += QStringLiteral(" (no scale in the file: codes on the converter's 5 V scale)");
+    return text;
+}

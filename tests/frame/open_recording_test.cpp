@@ -1,0 +1,263 @@
+// File Open Recording: a WAV on view while the scope holds, moved through with
+// the view's scroll bar, measured and exported from the part on view, and
+// left by Run; a file that cannot be shown changes nothing.
+
+#include "frame/sweep_outputs.h"
+#include "frame_fixture.h"
+
+#include "display/scope_view.h"
+#include "resources/ids.h"
+#include "storage/wav_writer.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScrollBar>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+using namespace ids;
+
+// A 1 kHz square wave at 10,000/s between codes 40 and 200, as the
+// calibrator gives it; sample i of it.
+uint8_t CalibratorCode(uint64_t i) {
+    return i % 10 < 5 ? 200 : 40;
+}
+
+class OpenRecordingTest : public FrameFixture {
+  protected:
+    void SetUp() override {
+        FrameFixture::SetUp();
+        m_view = new CScopeView(m_doc.get());
+        m_frame->SetView(m_view);
+        Start();
+        m_frame->m_promptOpenRecording = [this] { return m_answer; };
+    }
+    void TearDown() override {
+        m_frame->LeaveRecording();
+        FrameFixture::TearDown();
+    }
+
+    // Writes `count` calibrator samples through the recording writer.
+    QString WriteCalibrator(const char* name, uint64_t count, double voltsPerCode = 5.0 / 256.0) {
+        const QString path = m_dir.filePath(QString::fromUtf8(name));
+        storage::WavInfo info;
+        info.sampleRate = 10'000;
+        info.voltsPerCode = voltsPerCode;
+        std::string error;
+        auto writer = storage::WavWriter::Start(path.toStdString(), info, {}, &error);
+        EXPECT_TRUE(writer) << error;
+        if (!writer)
+            return path;
+        std::vector<uint8_t> block(storage::kWavWriteBlock);
+        for (uint64_t done = 0; done < count;) {
+            const std::size_t n = std::min<uint64_t>(block.size(), count - done);
+            for (std::size_t i = 0; i < n; ++i)
+                block[i] = CalibratorCode(done + i);
+            // The queue is bounded: a full one is tried again.
+            while (!writer->Append({block.data(), n}))
+                EXPECT_FALSE(writer->Stopped()) << writer->Message();
+            done += n;
+        }
+        writer->Finish();
+        EXPECT_EQ(writer->SamplesWritten(), count) << writer->Message();
+        return path;
+    }
+
+    void Open(const QString& file) {
+        m_answer = file;
+        m_frame->OnCommand(ID_FILE_OPEN_RECORDING);
+        QCoreApplication::processEvents();
+    }
+    std::vector<uint8_t> OnView() {
+        auto samples = m_doc->m_Samples.Lock();
+        const SweepSource source = DescribeSweep(*m_doc, samples);
+        return {samples.data(), samples.data() + source.count};
+    }
+    QScrollBar* Bar() const { return m_view->horizontalScrollBar(); }
+
+    CScopeView* m_view = nullptr;
+    QString m_answer;
+};
+
+TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView) {
+    m_doc->m_nSampleCount = 2000;
+    const float livePeriod = m_doc->m_fSamplePeriod;
+    const float liveCorrection = m_doc->m_fInputCorrection;
+    Open(WriteCalibrator("cal.wav", 50'000, 2.0 * 5.0 / 256.0));
+    ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].text;
+    ASSERT_TRUE(m_frame->RecordingOpen());
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
+    EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, 100.0f); // 10,000/s
+    EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, 2.0f);
+    EXPECT_EQ(Text(IDC_MAX_INPUT_READOUT), QStringLiteral("max input:10.0V"));
+    EXPECT_TRUE(m_frame->windowTitle().contains(QStringLiteral("cal.wav")));
+    EXPECT_FALSE(m_frame->windowTitle().contains(QStringLiteral("5 V scale")));
+
+    const std::vector<uint8_t> shown = OnView();
+    ASSERT_EQ(shown.size(), 2000u);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(shown[i], CalibratorCode(i)) << i;
+
+    const analysis::SweepMeasurements measured = MeasureDocumentSweep(*m_doc);
+    ASSERT_TRUE(measured.frequency.Valid());
+    EXPECT_NEAR(measured.frequency.value, 1000.0, 1.0);
+    EXPECT_NEAR(measured.maximum.value, 200 * 2.0 * 5.0 / 256.0, 1e-6);
+
+    const QString csv = m_dir.filePath(QStringLiteral("span.csv"));
+    ASSERT_TRUE(ExportDocumentSweepCsv(*m_doc, csv.toStdString()).ok);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int dataLines = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.isEmpty() && (std::isdigit(static_cast<unsigned char>(line[0])) != 0))
+            ++dataLines;
+    }
+    EXPECT_EQ(dataLines, 2000);
+
+    // A sweep that was under way when it opened does not replace it.
+    {
+        auto samples = m_doc->m_Samples.Lock();
+        std::memset(samples.data(), 0, 2000);
+        m_doc->m_Samples.Relabel(samples, 2000, livePeriod);
+    }
+    m_frame->OnSweepDone();
+    EXPECT_EQ(OnView(), shown);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_doc->m_Samples.Lock().samplePeriod()), 100.0f);
+
+    // Run leaves it: the live period and title come back.
+    m_frame->OnCommand(ID_RUN);
+    EXPECT_FALSE(m_frame->RecordingOpen());
+    EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, livePeriod);
+    EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, liveCorrection);
+    EXPECT_FALSE(m_frame->windowTitle().contains(QStringLiteral("cal.wav")));
+    m_frame->OnCommand(ID_HOLD);
+}
+
+// Longer than the buffer holds: the file stays mapped and the part on view
+// moves through it, page by page past the end of the scroll bar, to its last
+// sample and back to its first.
+TEST_F(OpenRecordingTest, ARecordingLongerThanTheBufferScrollsToItsEnd) {
+    const uint64_t count = SampleBuffer::kCapacity + 123'457;
+    m_doc->m_nSampleCount = 100'000;
+    Open(WriteCalibrator("long.wav", count));
+    ASSERT_TRUE(m_frame->RecordingOpen());
+    const RecordingControl& recording = *m_frame->Recording();
+    EXPECT_EQ(recording.WindowLength(), 100'000u);
+    for (int i = 0; i < 100 && recording.First() + recording.WindowLength() < count; ++i)
+        Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_EQ(recording.First() + recording.WindowLength(), count);
+    std::vector<uint8_t> shown = OnView();
+    ASSERT_EQ(shown.size(), 100'000u);
+    EXPECT_EQ(shown.back(), CalibratorCode(count - 1));
+    EXPECT_EQ(shown.front(), CalibratorCode(count - 100'000));
+    EXPECT_TRUE(m_frame->SourceLabel()->text().contains(QStringLiteral("long.wav")));
+
+    Bar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(recording.First(), 0u);
+    // The arrow keys reach the view's page commands the same way.
+    for (int i = 0; i < 100 && recording.First() == 0; ++i)
+        m_view->OnPageRight();
+    EXPECT_GT(recording.First(), 0u);
+}
+
+void WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+// A plain 16-bit PCM mono WAV as another program writes it: no scale entry.
+std::vector<uint8_t> Foreign16BitWav(const std::vector<int16_t>& samples, uint32_t rate) {
+    std::vector<uint8_t> out;
+    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    for (char c : std::string("RIFF"))
+        out.push_back(static_cast<uint8_t>(c));
+    Put32(out, 36 + dataBytes);
+    for (char c : std::string("WAVEfmt "))
+        out.push_back(static_cast<uint8_t>(c));
+    Put32(out, 16);
+    Put16(out, 1); // PCM
+    Put16(out, 1); // mono
+    Put32(out, rate);
+    Put32(out, rate * 2);
+    Put16(out, 2);
+    Put16(out, 16);
+    for (char c : std::string("data"))
+        out.push_back(static_cast<uint8_t>(c));
+    Put32(out, dataBytes);
+    for (int16_t s : samples)
+        Put16(out, static_cast<uint16_t>(s));
+    return out;
+}
+
+TEST_F(OpenRecordingTest, AForeign16BitFileIsShownOnTheConvertersScale) {
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 4000; ++i)
+        samples.push_back(i % 40 < 20 ? 16384 : -16384); // 200 Hz at 8000/s
+    const QString path = m_dir.filePath(QStringLiteral("other.wav"));
+    WriteFile(path, Foreign16BitWav(samples, 8000));
+    Open(path);
+    ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].text;
+    ASSERT_TRUE(m_frame->RecordingOpen());
+    EXPECT_TRUE(m_frame->windowTitle().contains(QStringLiteral("5 V scale")));
+    EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, 1.0f);
+    // Shorter than a sweep: drawn at its own length.
+    EXPECT_EQ(m_doc->m_nSampleCount, 4000u);
+    const std::vector<uint8_t> shown = OnView();
+    ASSERT_EQ(shown.size(), 4000u);
+    EXPECT_EQ(shown[0], 0x80 + 0x40); // top byte, offset to unsigned
+    EXPECT_EQ(shown[20], 0x80 - 0x40);
+    const analysis::SweepMeasurements measured = MeasureDocumentSweep(*m_doc);
+    EXPECT_NEAR(measured.frequency.value, 200.0, 0.5);
+}
+
+TEST_F(OpenRecordingTest, AFileThatCannotBeShownGetsOneBoxAndChangesNothing) {
+    // Held, without the start-up demo moving the buffer.
+    m_frame->OnCommand(ID_HOLD);
+    m_doc->m_nDemoMode = 0;
+    m_doc->m_nSampleCount = 1000;
+    {
+        auto samples = m_doc->m_Samples.Lock();
+        std::memset(samples.data(), 77, 1000);
+    }
+    const float period = m_doc->m_fSamplePeriod;
+    const RunState state = m_frame->GetRunState();
+    const QString title = m_frame->windowTitle();
+    const QString bad = m_dir.filePath(QStringLiteral("notes.wav"));
+    WriteFile(bad, {'h', 'e', 'l', 'l', 'o'});
+    const QString empty = m_dir.filePath(QStringLiteral("empty.wav"));
+    WriteFile(empty, Foreign16BitWav({}, 8000));
+    for (const QString& file : {bad, empty, m_dir.filePath(QStringLiteral("missing.wav"))}) {
+        SCOPED_TRACE(file.toStdString());
+        m_boxes.clear();
+        Open(file);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes[0].text.find(QFileInfo(file).fileName().toStdString()), std::string::npos)
+            << m_boxes[0].text;
+        EXPECT_FALSE(m_frame->RecordingOpen());
+        EXPECT_EQ(m_frame->GetRunState(), state);
+        EXPECT_EQ(m_frame->windowTitle(), title);
+        EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, period);
+        EXPECT_EQ(m_doc->m_nSampleCount, 1000u);
+        auto samples = m_doc->m_Samples.Lock();
+        EXPECT_EQ(samples[999], 77);
+    }
+}
+
+} // namespace
