@@ -55,19 +55,6 @@ int SyncFolder(const std::filesystem::path& folder) {
 
 } // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target)) {}
-
-AtomicFile::~AtomicFile() {
-    Discard();
-}
-
-bool AtomicFile::Fail(int errorNumber) {
-    if (!m_bFailed)
-        m_error = std::strerror(errorNumber);
-    m_bFailed = true;
-    return false;
-}
-
 bool AtomicFile::Open() {
     m_resolved = ResolveLinks(m_target);
     const std::filesystem::path folder = FolderOf(m_resolved);
@@ -161,15 +148,6 @@ void AtomicFile::Discard() {
         ::unlink(m_temporary.c_str());
         m_temporary.clear();
     }
-}
-
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         std::string* error) {
-    AtomicFile file(target);
-    const bool ok = file.Open() && file.Write(bytes) && file.Commit();
-    if (!ok && error)
-        *error = file.Error();
-    return ok;
 }
 
 } // namespace storage

@@ -11,19 +11,6 @@
 // created exclusively beside the target and renamed over it.
 namespace storage {
 
-AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target)) {}
-
-AtomicFile::~AtomicFile() {
-    Discard();
-}
-
-bool AtomicFile::Fail(int errorNumber) {
-    if (!m_bFailed)
-        m_error = std::strerror(errorNumber);
-    m_bFailed = true;
-    return false;
-}
-
 bool AtomicFile::Open() {
     m_resolved = m_target;
     std::random_device device;
@@ -86,15 +73,6 @@ void AtomicFile::Discard() {
         std::filesystem::remove(m_temporary, ec);
         m_temporary.clear();
     }
-}
-
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                         std::string* error) {
-    AtomicFile file(target);
-    const bool ok = file.Open() && file.Write(bytes) && file.Commit();
-    if (!ok && error)
-        *error = file.Error();
-    return ok;
 }
 
 } // namespace storage

@@ -1,5 +1,7 @@
 #include "storage/atomic_file.h"
 
+#include "support/scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -13,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void WriteAll(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
@@ -31,25 +26,14 @@ std::size_t EntriesIn(const fs::path& folder) {
     return count;
 }
 
-class AtomicFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() /
-                   ("zt-atomic-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-    fs::path m_folder;
-};
+class AtomicFileTest : public ScratchFolderTest {};
 
 TEST_F(AtomicFileTest, ReplacesTheContentAndLeavesNoTemporary) {
     const fs::path target = m_folder / "out.csv";
     WriteAll(target, "old content that is longer");
     std::string error;
     ASSERT_TRUE(storage::WriteFileAtomically(target, "new", &error)) << error;
-    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(ReadWholeFile(target), "new");
     EXPECT_EQ(EntriesIn(m_folder), 1u);
 }
 
@@ -70,7 +54,7 @@ TEST_F(AtomicFileTest, WritesWhereALinkPointsAndKeepsTheLink) {
     fs::create_symlink("real.csv", link);
     ASSERT_TRUE(storage::WriteFileAtomically(link, "new"));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadAll(real), "new");
+    EXPECT_EQ(ReadWholeFile(real), "new");
 }
 
 TEST_F(AtomicFileTest, APlantedTemporaryNameIsNeverFollowed) {
@@ -80,7 +64,7 @@ TEST_F(AtomicFileTest, APlantedTemporaryNameIsNeverFollowed) {
     WriteAll(victim, "precious");
     fs::create_symlink(victim, m_folder / "out.cfg.tmp");
     ASSERT_TRUE(storage::WriteFileAtomically(m_folder / "out.cfg", "data"));
-    EXPECT_EQ(ReadAll(victim), "precious");
+    EXPECT_EQ(ReadWholeFile(victim), "precious");
     EXPECT_FALSE(fs::is_symlink(m_folder / "out.cfg"));
 }
 
@@ -100,7 +84,7 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(ReadWholeFile(target), "old");
     EXPECT_EQ(EntriesIn(m_folder), 1u);
 }
 

@@ -1,8 +1,10 @@
 // The sweep's CSV and the other exports, written through the atomic writer.
 
 #include "storage/atomic_file.h"
+
 #include "storage/export_file.h"
 #include "support/file_size_limit.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string CsvText(const analysis::CsvSweep& sweep) {
     std::string text;
@@ -66,7 +61,7 @@ TEST_F(ExportFileTest, TheCsvIsWrittenWholeAndNothingElseIsLeft) {
     const auto result = storage::ExportSweepCsv(target, {kCodes, 1.0, 1.0, {}});
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(Entries(), std::vector<fs::path>{"sweep.csv"});
-    EXPECT_EQ(ReadAll(target), CsvText({kCodes, 1.0, 1.0, {}}));
+    EXPECT_EQ(ReadWholeFile(target), CsvText({kCodes, 1.0, 1.0, {}}));
 }
 
 // The rename fails (a directory is in the way) after the data was written:
@@ -104,7 +99,7 @@ TEST_F(ExportFileTest, AWriteThatFailsHalfwayKeepsTheOldCsv) {
     }
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("File too large"), std::string::npos) << result.error;
-    EXPECT_EQ(ReadAll(target), "old\n");
+    EXPECT_EQ(ReadWholeFile(target), "old\n");
     EXPECT_EQ(Entries(), std::vector<fs::path>{"sweep.csv"});
 }
 
@@ -116,7 +111,7 @@ TEST_F(ExportFileTest, ALinkedTargetStaysALinkAndKeepsItsMode) {
     fs::create_symlink("real.csv", m_dir / "link.csv");
     ASSERT_TRUE(storage::ExportSweepCsv(m_dir / "link.csv", {kCodes, 1.0, 1.0, {}}).ok);
     EXPECT_TRUE(fs::is_symlink(m_dir / "link.csv"));
-    EXPECT_EQ(ReadAll(real), CsvText({kCodes, 1.0, 1.0, {}}));
+    EXPECT_EQ(ReadWholeFile(real), CsvText({kCodes, 1.0, 1.0, {}}));
     struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -133,15 +128,15 @@ TEST_F(ExportFileTest, ACancelledWriteKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_FALSE(file.Write("second half"));
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(file.Error(), "Operation canceled");
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(ReadWholeFile(target), "old");
     EXPECT_EQ(Entries(), std::vector<fs::path>{"out.png"});
 
     const auto later = storage::ExportBytes(target, "new");
     EXPECT_FALSE(later.ok);
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(ReadWholeFile(target), "old");
     storage::AllowWritesAgain();
     EXPECT_TRUE(storage::ExportBytes(target, "new").ok);
-    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(ReadWholeFile(target), "new");
 }
 
 } // namespace

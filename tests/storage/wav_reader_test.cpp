@@ -1,4 +1,6 @@
 #include "storage/wav_reader.h"
+
+#include "support/scratch_folder.h"
 #include "third_party_readers.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WavReaderTest : public ::testing::Test {
+class WavReaderTest : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() /
-                   ("zt-wavread-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     // A file written by Python's wave module: another program's WAV.
     fs::path PythonFile(int width, int channels, const std::string& frames) {
         if (!test_readers::Installed("/usr/bin/python3"))
@@ -43,8 +36,6 @@ class WavReaderTest : public ::testing::Test {
         EXPECT_EQ(result.status, 0) << result.output;
         return file;
     }
-
-    fs::path m_folder;
 };
 
 TEST_F(WavReaderTest, AnotherProgramsFilesShowOnTheFiveVoltScale) {

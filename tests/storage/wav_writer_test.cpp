@@ -1,5 +1,7 @@
 #include "storage/wav_reader.h"
+
 #include "storage/wav_writer.h"
+#include "support/scratch_folder.h"
 #include "third_party_readers.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +36,8 @@ std::vector<uint8_t> Ramp(std::size_t count, std::size_t from = 0) {
     return codes;
 }
 
-class WavFileTest : public ::testing::Test {
+class WavFileTest : public ScratchFolderTest {
   protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() /
-                   ("zt-wav-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     // Writes the blocks and finishes; the file's path.
     fs::path Record(const std::vector<std::size_t>& blocks, storage::WavWriterOptions options = {},
                     storage::WavInfo info = TestInfo()) {
@@ -62,8 +55,6 @@ class WavFileTest : public ::testing::Test {
         EXPECT_EQ(writer->Message(), "");
         return file;
     }
-
-    fs::path m_folder;
 };
 
 // Block sizes of every kind: none, odd (a pad byte), many small, larger than a
