@@ -129,8 +129,9 @@ RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& 
 
 RollCapture::RollCapture(CScopeDoc& doc, std::shared_ptr<platform::Pacer> pacer,
                          RollSettings settings, Callbacks callbacks)
-    : m_doc(doc), m_pPacer(std::move(pacer)), m_settings(settings),
-      m_callbacks(std::move(callbacks)), m_hStopEvent(platform::CreateEventObject(false, false)) {
+    : m_doc(doc), m_claim(ClaimPortFromCapture(doc)), m_pPacer(std::move(pacer)),
+      m_settings(settings), m_callbacks(std::move(callbacks)),
+      m_hStopEvent(platform::CreateEventObject(false, false)) {
     m_thread = std::thread(&RollCapture::ThreadProc, this);
 }
 
@@ -146,13 +147,10 @@ void RollCapture::Stop() {
 
 void RollCapture::ThreadProc() {
     RollEnd end = RollEnd::kStopped;
-    {
-        const PortClaim claim = ClaimPortFromCapture(m_doc);
-        if (claim.Granted()) {
-            StopPoll stop(m_hStopEvent);
-            end = RunRoll(m_settings, *m_pPacer, stop, m_ring, m_callbacks.sink, m_counters,
-                          m_callbacks.onBlock);
-        }
+    if (m_claim.Granted()) {
+        StopPoll stop(m_hStopEvent);
+        end = RunRoll(m_settings, *m_pPacer, stop, m_ring, m_callbacks.sink, m_counters,
+                      m_callbacks.onBlock);
     }
     m_end.store(end, std::memory_order_release);
     if (m_callbacks.onEnd)

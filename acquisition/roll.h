@@ -10,6 +10,7 @@
 // rate gives that many samples): into the ring the view reads, to the sink
 // (a recording), and then a notice to whoever shows them.
 
+#include "acquisition/capture.h"
 #include "acquisition/roll_ring.h"
 #include "acquisition/stop_poll.h"
 #include "platform/pacer.h"
@@ -83,6 +84,10 @@ class RollCapture {
     void ThreadProc();
 
     CScopeDoc& m_doc;
+    // Taken on the thread that makes the roll and given back there when it
+    // goes (a claim stops and restarts the capture thread, and its lock
+    // belongs to the thread that took it); the roll's thread only uses it.
+    PortClaim m_claim;
     std::shared_ptr<platform::Pacer> m_pPacer;
     RollSettings m_settings;
     Callbacks m_callbacks;

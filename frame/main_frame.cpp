@@ -39,6 +39,8 @@ CMainFrame::CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent)
     connect(&m_timer, &QTimer::timeout, this, &CMainFrame::OnTimer);
     connect(this, &CMainFrame::SweepDonePosted, this, &CMainFrame::OnSweepDone,
             Qt::QueuedConnection);
+    connect(this, &CMainFrame::RollEndedPosted, this, &CMainFrame::OnRollEnded,
+            Qt::QueuedConnection);
     connect(
         this, &CMainFrame::PortFailurePosted, this,
         [this](const QString& what) {

@@ -158,6 +158,9 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     // Emitted by PostSweepDone; connected queued to OnSweepDone. Qt makes the
     // event it posts itself, so nothing of ours crosses the threads in it.
     void SweepDonePosted();
+    // Emitted on the roll's thread when it ends by itself; connected queued
+    // to OnRollEnded.
+    void RollEndedPosted();
     // Emitted by PostPortFailure; connected queued to OnPortFailure.
     void PortFailurePosted(const QString& what);
 

@@ -38,8 +38,9 @@ void CMainFrame::OnRoll() {
     QString error;
     auto pacer = m_makeRollPacer ? m_makeRollPacer() : std::make_shared<platform::MonotonicPacer>();
     // The roll may end by itself on its own thread; the frame hears of it on
-    // its own.
-    auto onEnd = [this] { QMetaObject::invokeMethod(this, [this] { OnRollEnded(); }); };
+    // its own, through a queued signal (the event is made by Qt, so nothing
+    // of ours crosses the threads in it).
+    auto onEnd = [this] { emit RollEndedPosted(); };
     if (!m_pRoll->Start(*request, std::move(pacer), std::move(onEnd), &error)) {
         platform::AfxMessageBox(error.toStdString(),
                                 platform::kMbOk | platform::kMbIconExclamation);

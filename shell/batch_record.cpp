@@ -39,16 +39,10 @@ uint32_t MaximumRate(const CScopeDoc& doc) {
 }
 
 // Quits the loop once, whichever comes first: the end of the roll (from its
-// thread) or a termination signal.
+// thread) or a termination signal. Called by name, so the event that crosses
+// the threads is made by Qt; the roll is joined before the loop goes.
 void QuitSoon(QEventLoop& loop) {
-    QPointer<QEventLoop> target(&loop);
-    QMetaObject::invokeMethod(
-        &loop,
-        [target] {
-            if (target)
-                target->quit();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
 }
 
 } // namespace
