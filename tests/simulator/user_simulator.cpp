@@ -41,7 +41,6 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSettings>
-#include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,8 +237,9 @@ void Simulator::Finish() {
     // The exit commits a length still being typed before it saves; so does
     // the expectation.
     Frame().CommitPendingSampleBuffer();
-    const bool changed = g_bConfigClean == 0;
-    const bool saveOnExit = g_bSaveConfigOnExit != 0;
+    // Changed settings with the option on, or the option switched off in
+    // this run (the file must learn that once more).
+    const bool due = IsConfigurationDueAtExit();
     const ConfigRecord expected = CollectConfiguration(Doc());
     QFile file(QString::fromLatin1(kConfigFileName));
     const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -249,7 +249,7 @@ void Simulator::Finish() {
     Settle();
     if (Frame().isVisible())
         Fail("the frame did not close");
-    if (!changed || !saveOnExit) {
+    if (!due) {
         // Nothing to save, or the user asked for no save at exit: the file on
         // disk stays whatever the last save or load left.
         const QByteArray after = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
