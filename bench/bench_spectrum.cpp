@@ -1,6 +1,7 @@
 // The spectrum of a sweep as the dock computes it after every sweep: Hann
-// window, the plan of the length kept from the call before. Goals: 1,000,000
-// samples in at most 40 ms, the default 6,000 samples in at most 0.2 ms.
+// window, the plan of the length kept from the call before. The dock redraws
+// with every sweep, so 1,000,000 samples should take at most 40 ms and the
+// default 6,000 samples at most 0.2 ms.
 // The first, unmeasured call of each run makes the plan.
 
 #include "analysis/spectrum.h"
