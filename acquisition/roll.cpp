@@ -129,9 +129,8 @@ RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& 
 
 RollCapture::RollCapture(CScopeDoc& doc, std::shared_ptr<platform::Pacer> pacer,
                          RollSettings settings, Callbacks callbacks)
-    : m_doc(doc), m_claim(ClaimPortFromCapture(doc)), m_pPacer(std::move(pacer)),
-      m_settings(settings), m_callbacks(std::move(callbacks)),
-      m_hStopEvent(platform::CreateEventObject(false, false)) {
+    : m_claim(ClaimPortFromCapture(doc)), m_pPacer(std::move(pacer)), m_settings(settings),
+      m_callbacks(std::move(callbacks)), m_hStopEvent(platform::CreateEventObject(false, false)) {
     m_thread = std::thread(&RollCapture::ThreadProc, this);
 }
 

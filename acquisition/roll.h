@@ -83,7 +83,6 @@ class RollCapture {
   private:
     void ThreadProc();
 
-    CScopeDoc& m_doc;
     // Taken on the thread that makes the roll and given back there when it
     // goes (a claim stops and restarts the capture thread, and its lock
     // belongs to the thread that took it); the roll's thread only uses it.
