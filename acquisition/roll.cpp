@@ -15,7 +15,8 @@ constexpr int64_t kWaitSliceNs = 10'000'000;
 
 enum class WaitEnd { kDeadline, kStopped };
 
-WaitEnd WaitForDeadline(platform::Pacer& pacer, int64_t deadline, StopPoll& stop) {
+template <class PacerType>
+WaitEnd WaitForDeadline(PacerType& pacer, int64_t deadline, StopPoll& stop) {
     for (;;) {
         const int64_t now = pacer.NowNs();
         if (deadline - now <= kWaitSliceNs)
@@ -70,9 +71,16 @@ class DeadlineSequence {
 
 } // namespace
 
-RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
-                RollRing& ring, const RollSink& sink, RollCounters& counters,
-                const std::function<void()>& onBlock) {
+namespace {
+
+// The roll's loop, made for one kind of pacer so that the look at the clock
+// between conversions is inlined: on the simulated converter a conversion
+// costs only a few tens of nanoseconds, and a call through the base class
+// for every one of them slowed the roll by a tenth.
+template <class PacerType>
+RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop, RollRing& ring,
+                 const RollSink& sink, RollCounters& counters,
+                 const std::function<void()>& onBlock) {
     const uint32_t rate = std::max<uint32_t>(settings.rateHz, 1);
     const int64_t period = RollDeadlineOffset(1, rate);
     const uint16_t W = settings.waitCycles;
@@ -125,6 +133,18 @@ RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& 
         if (stopped || stop.Requested())
             return RollEnd::kStopped;
     }
+}
+
+} // namespace
+
+RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
+                RollRing& ring, const RollSink& sink, RollCounters& counters,
+                const std::function<void()>& onBlock) {
+    if (auto* virtualPacer = dynamic_cast<platform::VirtualPacer*>(&pacer))
+        return RollLoop(settings, *virtualPacer, stop, ring, sink, counters, onBlock);
+    if (auto* monotonicPacer = dynamic_cast<platform::MonotonicPacer*>(&pacer))
+        return RollLoop(settings, *monotonicPacer, stop, ring, sink, counters, onBlock);
+    return RollLoop(settings, pacer, stop, ring, sink, counters, onBlock);
 }
 
 RollCapture::RollCapture(CScopeDoc& doc, std::shared_ptr<platform::Pacer> pacer,

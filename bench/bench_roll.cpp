@@ -49,9 +49,14 @@ class ConverterScope {
 void BM_BareConversions(benchmark::State& state) {
     ConverterScope scope;
     constexpr uint32_t kChunk = 1'000'000;
+    // The roll reads W from its settings at run time: so does this loop, or
+    // the compiler would unroll the strobe writes for a constant the roll
+    // never sees.
+    uint16_t waitCycles = kWaitCycles;
+    benchmark::DoNotOptimize(waitCycles);
     for (auto _ : state) {
         for (uint32_t i = 0; i < kChunk; ++i)
-            benchmark::DoNotOptimize(ConvertSample(kWaitCycles));
+            benchmark::DoNotOptimize(ConvertSample(waitCycles));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kChunk);
 }

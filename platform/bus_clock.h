@@ -30,8 +30,14 @@ class BusClock {
 
 class VirtualBusClock final : public BusClock {
   public:
+    // The accesses are made one at a time (the converter's registers are
+    // state of one owner at a time), so a load and a store will do; an atomic
+    // add here was a locked instruction on every access, and it held back the
+    // pacer's reading of the clock that follows each conversion.
     int64_t Access() override {
-        return m_nNextNs.fetch_add(kBusCycleNs, std::memory_order_relaxed);
+        const int64_t now = m_nNextNs.load(std::memory_order_relaxed);
+        m_nNextNs.store(now + kBusCycleNs, std::memory_order_relaxed);
+        return now;
     }
     int64_t Elapsed() const override { return m_nNextNs.load(std::memory_order_relaxed); }
     // Idle time: the clock moves on to ns (never back). Called by the

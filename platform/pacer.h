@@ -46,8 +46,8 @@ class MonotonicPacer final : public Pacer {
 class VirtualPacer final : public Pacer {
   public:
     explicit VirtualPacer(std::shared_ptr<VirtualBusClock> clock) : m_pClock(std::move(clock)) {}
-    int64_t NowNs() override { return m_pClock->Elapsed(); }
-    void WaitUntil(int64_t deadlineNs) override { m_pClock->AdvanceTo(deadlineNs); }
+    int64_t NowNs() final { return m_pClock->Elapsed(); }
+    void WaitUntil(int64_t deadlineNs) final { m_pClock->AdvanceTo(deadlineNs); }
     int64_t PaceTo(int64_t deadlineNs, int64_t maxWaitNs) override {
         const int64_t lateness = m_pClock->Elapsed() - deadlineNs;
         if (lateness < 0 && -lateness <= maxWaitNs)
