@@ -75,6 +75,10 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     void PrintPreviewPage(QPrinter* printer);
     // The print dialog: true to print. Tests replace it.
     std::function<bool(QPrinter&)> m_runPrintDialog;
+    // How File Print writes the PDF file the dialog named: given the printer
+    // and the print job, puts the page in the file (and says why not). Empty:
+    // the printer writes the file itself.
+    std::function<bool(QPrinter&, const std::function<bool()>& print)> m_printIntoFile;
 
     // Scroll extent; a page is a tenth of it, a line a tenth of a page.
     void SetScrollSizes(CSize total);

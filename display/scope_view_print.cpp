@@ -118,8 +118,19 @@ bool CScopeView::PrintJob(CPrintInfo& info, CDC& printerDC) {
 bool CScopeView::OnFilePrint(QPrinter& printer) {
     CPrintInfo info;
     info.m_pPrinter = &printer;
-    CPrinterDC dc(&printer);
-    return PrintJob(info, dc);
+    // The dialog first: where it sends the page decides how the job runs.
+    if (!OnPreparePrinting(&info))
+        return false;
+    info.m_bDirect = true; // answered already
+    const auto print = [&] {
+        CPrinterDC dc(&printer);
+        return PrintJob(info, dc);
+    };
+    const bool intoFile =
+        printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (intoFile && m_printIntoFile)
+        return m_printIntoFile(printer, print);
+    return print();
 }
 
 bool CScopeView::OnFilePrintDirect(QPrinter& printer) {

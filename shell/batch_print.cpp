@@ -3,15 +3,13 @@
 
 #include "display/scope_view.h"
 #include "shell/batch_run.h"
+#include "shell/print_into_file.h"
 #include "shell/scope_app.h"
-#include "storage/atomic_file.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -45,35 +43,20 @@ BatchOutcome PrintOnDefaultPrinter(CScopeView& view) {
     return {};
 }
 
-// The printer does not report a write that failed on the way (a full disk);
-// a PDF written to its end closes with its end-of-file marker.
-bool EndsAsAPdf(const QString& path) {
-    QFile pdf(path);
-    if (!pdf.open(QIODevice::ReadOnly) || pdf.size() < 16)
-        return false;
-    pdf.seek(pdf.size() - 16);
-    return pdf.read(16).trimmed().endsWith("%%EOF");
-}
-
 // The page goes into the atomic writer's temporary, which takes the
 // requested name only when the page is complete.
 BatchOutcome PrintIntoFile(CScopeView& view, const QString& fileName) {
-    storage::AtomicFile file(std::filesystem::path(fileName.toStdU16String()));
-    const auto failure = [&](const std::string& reason) {
-        return Failure(QStringLiteral("--print-to: cannot write \"%1\": %2")
-                           .arg(fileName, QString::fromStdString(reason)));
-    };
-    if (!file.Open())
-        return failure(file.Error());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdU16String(file.TemporaryPath().u16string()));
-    if (!view.OnFilePrintDirect(printer) || !EndsAsAPdf(printer.outputFileName()))
-        return failure(file.Error().empty() ? std::string("the page could not be written in full")
-                                            : file.Error());
-    if (!file.Commit())
-        return failure(file.Error());
-    return {};
+    printer.setOutputFileName(fileName);
+    const PrintIntoFileOutcome outcome =
+        ::PrintIntoFile(printer, [&] { return view.OnFilePrintDirect(printer); });
+    if (outcome.printed)
+        return {};
+    const std::string reason =
+        outcome.error.empty() ? std::string("the page could not be written") : outcome.error;
+    return Failure(QStringLiteral("--print-to: cannot write \"%1\": %2")
+                       .arg(fileName, QString::fromStdString(reason)));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "resources/main_frame_resources.h"
 #include "shell/about_dlg.h"
 #include "shell/port_driver.h"
+#include "shell/print_into_file.h"
 #include "storage/atomic_file.h"
 #include "storage/export_file.h"
 #include "tools/tool_dialogs.h"
@@ -102,6 +103,20 @@ ConfigurationUse ConfigurationUseFor(const CommandLineOptions& options) {
     return use;
 }
 
+namespace {
+
+// File Print into a PDF file: through the atomic writer, and a failure is said.
+bool PrintIntoFileOrSayWhy(QPrinter& printer, const std::function<bool()>& print) {
+    const PrintIntoFileOutcome outcome = PrintIntoFile(printer, print);
+    if (!outcome.printed && !outcome.error.empty())
+        platform::AfxMessageBox(
+            storage::CouldNotWrite(printer.outputFileName().toStdString(), outcome.error),
+            platform::kMbIconExclamation);
+    return outcome.printed;
+}
+
+} // namespace
+
 CSingleDocTemplate::CSingleDocTemplate() = default;
 
 CSingleDocTemplate::~CSingleDocTemplate() {
@@ -117,6 +132,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         m_pFrame->SetPortAccessStep(portAccess);
         m_pFrame->SetConfigurationUse(configuration);
         m_pView = new CScopeView(m_pDoc.get());
+        m_pView->m_printIntoFile = PrintIntoFileOrSayWhy;
         m_pFrame->SetView(m_pView);
         ConnectViewToFrame(*m_pView, *m_pFrame);
         InstallSweepCommands(*m_pFrame, *m_pDoc, *m_pView);

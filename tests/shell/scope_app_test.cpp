@@ -8,6 +8,7 @@
 #include "platform/recording_port.h"
 #include "resources/ids.h"
 #include "shell/scope_app.h"
+#include "support/file_size_limit.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -18,7 +19,9 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -176,6 +179,44 @@ TEST_F(ScopeAppTest, PrintCommandsAreEnabledAndPrintOnTheOnePrinterPrintSetupCho
     QFile page(pdf);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(page.readAll().startsWith("%PDF"));
+    // The next dialog offers the file the user named, not the writer's temporary.
+    EXPECT_EQ(printer.outputFileName(), pdf);
+}
+
+TEST_F(ScopeAppTest, PrintIntoAFileThatCannotBeWrittenInFullKeepsTheOldFileAndSaysWhy) {
+    ASSERT_TRUE(m_app->InitInstance());
+    const QString pdf = m_dir.filePath(QStringLiteral("page.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the page printed yesterday");
+    }
+    m_app->View()->m_runPrintDialog = [&](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat); // "Print to File (PDF)"
+        p.setOutputFileName(pdf);
+        return true;
+    };
+    std::vector<std::string> said;
+    const auto handler = platform::SetMessageBoxHandler(
+        [&](void*, const std::string& text, const std::string&, unsigned) {
+            said.push_back(text);
+            return platform::kIdOk;
+        });
+    {
+        // As on a full disk: the page stops growing a little way in.
+        const FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.Active());
+        Trigger(ids::ID_FILE_PRINT);
+    }
+    platform::SetMessageBoxHandler(handler);
+
+    QFile page(pdf);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), QByteArray("the page printed yesterday"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.pdf")});
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said.front().find("Could not write"), std::string::npos) << said.front();
+    EXPECT_NE(said.front().find("page.pdf"), std::string::npos) << said.front();
 }
 
 } // namespace
