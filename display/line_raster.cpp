@@ -42,6 +42,27 @@ void ClipMajor(int64_t origin, int sign, int lo, int hi, int64_t steps, int64_t&
     last = std::min<int64_t>(steps, b);
 }
 
+// The colour of pixel k, k + 1, ... of a line: the pen's colour, or in a
+// pattern's gaps the background's; the pattern counted along, not divided
+// out for every pixel.
+class DashPhase {
+  public:
+    DashPhase(const LineStyle& style, int64_t first)
+        : m_style(style), m_nPhase(style.period > 0 ? first % style.period : 0) {}
+    QRgb NextColor() {
+        if (m_style.period <= 0)
+            return m_style.color;
+        const QRgb color = m_nPhase < m_style.on ? m_style.color : m_style.gapColor;
+        if (++m_nPhase == m_style.period)
+            m_nPhase = 0;
+        return color;
+    }
+
+  private:
+    const LineStyle& m_style;
+    int64_t m_nPhase;
+};
+
 } // namespace
 
 void RasterizeLine(QImage& image, CPoint from, CPoint to, const LineStyle& style) {
@@ -68,6 +89,19 @@ void RasterizeLine(QImage& image, int64_t fromX, int64_t fromY, int64_t toX, int
         return;
     const auto stride = image.bytesPerLine() / 4;
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    DashPhase dash(style, first);
+    if (walk.minor == 0) {
+        // Level or upright (most of a trace's lines): the fixed coordinate is
+        // checked once, and the run needs neither the walk nor a check a pixel.
+        if (minorOrigin < 0 || minorOrigin >= (xMajor ? height : width))
+            return;
+        const int64_t step = xMajor ? sign : sign * stride;
+        QRgb* pixel = xMajor ? bits + minorOrigin * stride + (origin + sign * first)
+                             : bits + (origin + sign * first) * stride + minorOrigin;
+        for (int64_t k = first; k < last; ++k, pixel += step)
+            *pixel = dash.NextColor();
+        return;
+    }
     // The minor offset of pixel k, round(k * |minor| / steps), carried from one
     // pixel to the next as a quotient and remainder: one division per line.
     const int64_t twiceSteps = 2 * walk.steps;
@@ -88,11 +122,9 @@ void RasterizeLine(QImage& image, int64_t fromX, int64_t fromY, int64_t toX, int
         const int64_t minor = minorOrigin + minorSign * offset;
         const int64_t px = xMajor ? major : minor;
         const int64_t py = xMajor ? minor : major;
+        const QRgb color = dash.NextColor();
         if (px < 0 || py < 0 || px >= width || py >= height)
             continue;
-        QRgb color = style.color;
-        if (style.period > 0 && k % style.period >= style.on)
-            color = style.gapColor;
         bits[py * stride + px] = color;
     }
 }

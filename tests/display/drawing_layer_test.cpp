@@ -1,3 +1,4 @@
+#include "display/line_raster.h"
 #include "display/offscreen_dc.h"
 #include "display/painter_dc.h"
 #include "display/recording_dc.h"
@@ -5,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <climits>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -83,6 +85,54 @@ TEST(ImageLines, PartlyOutsideTheImageDrawsTheInsidePart) {
     for (int x = 0; x < 20; ++x)
         EXPECT_EQ(dc.Image()->pixel(x, 10), kBlack) << x;
     EXPECT_EQ(dc.GetClipBox(), (CRect{100, 0, 120, 20}));
+}
+
+// The rule written out pixel by pixel: pixel k of steps along the longer
+// axis, the shorter one moved by round(k * minor / steps) with halves away
+// from the start, the pattern's gaps in the gap colour, off-image pixels
+// skipped.
+QImage ReferenceLine(QImage image, CPoint from, CPoint to, const LineStyle& style) {
+    const int dx = to.x - from.x;
+    const int dy = to.y - from.y;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    const int minor = xMajor ? dy : dx;
+    for (int k = 0; k < steps; ++k) {
+        const int offset = (2 * k * std::abs(minor) + steps) / (2 * steps) * (minor < 0 ? -1 : 1);
+        const int major = k * ((xMajor ? dx : dy) > 0 ? 1 : -1);
+        const int x = from.x + (xMajor ? major : offset);
+        const int y = from.y + (xMajor ? offset : major);
+        if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+            continue;
+        const bool gap = style.period > 0 && k % style.period >= style.on;
+        image.setPixel(x, y, gap ? style.gapColor : style.color);
+    }
+    return image;
+}
+
+// Level, upright and sloped lines, solid and patterned, inside the image and
+// cut by any of its edges, pixel for pixel as the rule has them.
+TEST(ImageLines, EveryPixelFollowsTheRuleAlsoWhereAnEdgeCutsThePattern) {
+    const LineStyle solid{qRgb(0, 0, 0), kWhite, 0, 0};
+    const LineStyle dotted{qRgb(255, 150, 100), qRgb(0, 0, 255), 3, 6};
+    const LineStyle dashed{qRgb(10, 200, 10), qRgb(0, 0, 255), 18, 24};
+    const std::vector<int> coordinates{-37, -5, 0, 3, 17, 29, 30, 41, 66};
+    QImage blank(30, 20, QImage::Format_RGB32);
+    blank.fill(kWhite);
+    for (const LineStyle& style : {solid, dotted, dashed})
+        for (int x0 : coordinates)
+            for (int y0 : {-9, 0, 7, 19, 33})
+                for (int x1 : coordinates)
+                    for (int y1 : {-20, 2, 7, 25}) {
+                        if (x0 == x1 && y0 == y1)
+                            continue;
+                        QImage drawn = blank;
+                        RasterizeLine(drawn, CPoint{x0, y0}, CPoint{x1, y1}, style);
+                        const QImage expected =
+                            ReferenceLine(blank, CPoint{x0, y0}, CPoint{x1, y1}, style);
+                        ASSERT_EQ(drawn, expected) << "(" << x0 << "," << y0 << ") -> (" << x1
+                                                   << "," << y1 << ") period " << style.period;
+                    }
 }
 
 struct FarLineCase {
