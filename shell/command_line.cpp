@@ -296,7 +296,16 @@ QString DisplayDoesNotAnswerMessage() {
     const QString named = !wayland.isEmpty() && x11.isEmpty()
                               ? QStringLiteral("WAYLAND_DISPLAY=%1").arg(wayland)
                               : QStringLiteral("DISPLAY=%1").arg(x11);
-    return QStringLiteral("%1: the display (%2) does not answer; start it on a running "
-                          "desktop, or see --help for runs without a window.")
-        .arg(QString::fromUtf8(kProgram), named);
+    QString text = QStringLiteral("%1: the display (%2) does not answer; start it on a running "
+                                  "desktop, or see --help for runs without a window.")
+                       .arg(QString::fromUtf8(kProgram), named);
+    // Started through sudo, the program gives up root's right to read other
+    // users' files before it connects, so the desktop user's authority file
+    // is closed to it: the usual cause, and what lets root in.
+    const QString sudoUser = qEnvironmentVariable("SUDO_USER");
+    if (!sudoUser.isEmpty())
+        text += QStringLiteral(" Started through sudo, it cannot read %1's display authority; "
+                               "as %1, allow root on the display first: xhost +SI:localuser:root")
+                    .arg(sudoUser);
+    return text;
 }

@@ -93,13 +93,14 @@ LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& syste
     return source;
 }
 
-ConfigurationUse ConfigurationUseFor(const CommandLineOptions& options) {
+ConfigurationUse ConfigurationUseFor(const CommandLineOptions& options, bool hasDisplay) {
     ConfigurationUse use;
     if (!options.configFile.isEmpty())
         use.file = std::filesystem::path(options.configFile.toStdU16String());
-    const bool batch = options.IsBatchRun();
-    use.bWriteAtExit = !batch;
-    use.bDefaultSlidersWithoutFile = batch;
+    // A server without a display is a run without a window like a batch run.
+    const bool windowless = options.IsBatchRun() || options.IsServerRun(hasDisplay);
+    use.bWriteAtExit = !windowless;
+    use.bDefaultSlidersWithoutFile = windowless;
     return use;
 }
 
@@ -192,7 +193,7 @@ bool CScopeApp::InitInstance(const QStringList& arguments) {
     // the one document, which reads nothing from any file.
     Q_UNUSED(arguments);
     if (!m_template->OpenDocumentFile([source] { return source; },
-                                      ConfigurationUseFor(m_commandLine)))
+                                      ConfigurationUseFor(m_commandLine, HasDisplay())))
         return false;
     BindCommands();
     MainFrame()->show();

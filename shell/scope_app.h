@@ -123,8 +123,9 @@ bool StartCommandLineServer(CScopeApp& app, const QString& listen);
 // before the first QSettings is made; InitInstance sets them too.
 void SetProfileNames();
 // The configuration file of the command line (--config, else zephtora.cfg in
-// the working folder); a run without a window only reads it.
-ConfigurationUse ConfigurationUseFor(const CommandLineOptions& options);
+// the working folder); a run without a window (a batch run, or a server where
+// there is no display) only reads it.
+ConfigurationUse ConfigurationUseFor(const CommandLineOptions& options, bool hasDisplay);
 
 // The system's port access: on Windows NT the driver first, then the source
 // the command line names, or the one kept in the profile, or the automatic

@@ -20,6 +20,13 @@ bool AtomicFile::Fail(int errorNumber) {
     return false;
 }
 
+bool AtomicFile::Fail(std::string reason) {
+    if (!m_bFailed)
+        m_error = std::move(reason);
+    m_bFailed = true;
+    return false;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string* error) {
     AtomicFile file(target);

@@ -45,6 +45,7 @@ class AtomicFile {
 
   private:
     bool Fail(int errorNumber);
+    bool Fail(std::string reason);
 
     std::filesystem::path m_target;
     std::filesystem::path m_resolved;

@@ -1,5 +1,6 @@
 #include "storage/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -43,10 +44,30 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// The temporary's name: ".<name>.<random>.tmp", with the name cut short
+// (at a character's start) where the whole would pass the longest name a
+// folder entry may have.
+std::string TemporaryStem(const std::string& name) {
+    constexpr std::size_t kLongestName = 255;
+    constexpr std::size_t kAdded = 1 + 1 + 12 + 4; // '.', '.', the suffix, ".tmp"
+    std::size_t keep = std::min(name.size(), kLongestName - kAdded);
+    while (keep > 0 && keep < name.size() &&
+           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    std::string stem;
+    stem.reserve(keep + 2);
+    stem.push_back('.');
+    stem.append(name, 0, keep);
+    stem.push_back('.');
+    return stem;
+}
+
 int SyncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may be written but not read cannot be flushed; the
+    // rename has happened all the same.
     if (fd < 0)
-        return errno;
+        return errno == EACCES || errno == EPERM ? 0 : errno;
     const int result = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     // Some file systems cannot flush a folder; the rename itself has happened.
@@ -57,10 +78,13 @@ int SyncFolder(const std::filesystem::path& folder) {
 
 bool AtomicFile::Open() {
     m_resolved = ResolveLinks(m_target);
+    // A device or a pipe cannot be replaced by a file: renaming over one would
+    // put a regular file in its place (as root, even over /dev/null).
+    struct stat target {};
+    if (::stat(m_resolved.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+        return Fail(std::string("it is not a regular file"));
     const std::filesystem::path folder = FolderOf(m_resolved);
-    std::string stem(1, '.');
-    stem += m_resolved.filename().string();
-    stem += '.';
+    const std::string stem = TemporaryStem(m_resolved.filename().string());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = stem;
         name += RandomSuffix();

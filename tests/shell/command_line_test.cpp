@@ -2,7 +2,11 @@
 #include "shell/command_line.h"
 #include "shell/scope_app.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,18 +99,54 @@ TEST(CommandLine, ABadCommandLineEndsWithOneLineNamingTheCause) {
 }
 
 // The window and the runs without one read the file named; only the window
-// writes it.
+// writes it, and only a run without a window starts from the default
+// positions when there is no file.
 TEST(CommandLine, TheConfigurationFileNamedIsReadAndOnlyTheWindowWritesIt) {
-    const ConfigurationUse window = ConfigurationUseFor(Parse({"--config", "a.cfg"}).options);
-    EXPECT_EQ(window.file, std::filesystem::path("a.cfg"));
-    EXPECT_TRUE(window.bWriteAtExit);
-    EXPECT_FALSE(window.bDefaultSlidersWithoutFile);
-    const ConfigurationUse batch =
-        ConfigurationUseFor(Parse({"--config", "a.cfg", "--measure"}).options);
-    EXPECT_EQ(batch.file, std::filesystem::path("a.cfg"));
-    EXPECT_FALSE(batch.bWriteAtExit);
-    EXPECT_TRUE(batch.bDefaultSlidersWithoutFile);
-    EXPECT_EQ(ConfigurationUseFor(Parse({}).options).file, std::filesystem::path("zephtora.cfg"));
+    struct Case {
+        QStringList args;
+        bool hasDisplay;
+        bool window;
+    };
+    const std::vector<Case> cases{
+        {{"--config", "a.cfg"}, true, true},
+        {{"--config", "a.cfg", "--measure"}, true, false},
+        {{"--config", "a.cfg", "--listen", "5025"}, true, true},   // the window, remote-controlled
+        {{"--config", "a.cfg", "--listen", "5025"}, false, false}, // a server without a window
+    };
+    for (const Case& c : cases) {
+        const ConfigurationUse use = ConfigurationUseFor(Parse(c.args).options, c.hasDisplay);
+        const std::string name = c.args.join(' ').toStdString();
+        EXPECT_EQ(use.file, std::filesystem::path("a.cfg")) << name;
+        EXPECT_EQ(use.bWriteAtExit, c.window) << name << ", display " << c.hasDisplay;
+        EXPECT_EQ(use.bDefaultSlidersWithoutFile, !c.window)
+            << name << ", display " << c.hasDisplay;
+    }
+    EXPECT_EQ(ConfigurationUseFor(Parse({}).options, true).file,
+              std::filesystem::path("zephtora.cfg"));
+}
+
+// Under sudo the display usually refuses root for want of the desktop user's
+// authority file: the line says so and how to let root in; otherwise it does
+// not guess.
+TEST(CommandLine, ADisplayRefusingASudoRunSaysHowToLetRootIn) {
+    const QByteArray saved = qgetenv("SUDO_USER");
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":4917");
+    qunsetenv("SUDO_USER");
+    EXPECT_FALSE(DisplayDoesNotAnswerMessage().contains(QStringLiteral("sudo")));
+    qputenv("SUDO_USER", "ada");
+    const QString underSudo = DisplayDoesNotAnswerMessage();
+    EXPECT_TRUE(underSudo.contains(QStringLiteral("DISPLAY=:4917"))) << underSudo.toStdString();
+    EXPECT_TRUE(underSudo.contains(QStringLiteral("as ada, allow root on the display first: "
+                                                  "xhost +SI:localuser:root")))
+        << underSudo.toStdString();
+    EXPECT_FALSE(underSudo.contains('\n'));
+    for (const auto& [name, value] : {std::pair{"SUDO_USER", saved}, {"DISPLAY", savedDisplay}}) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 TEST(CommandLine, HelpListsTheOptionsAndVersionNamesTheProgram) {

@@ -57,6 +57,32 @@ TEST_F(AtomicFileTest, WritesWhereALinkPointsAndKeepsTheLink) {
     EXPECT_EQ(ReadWholeFile(real), "new");
 }
 
+// A pipe (or a device, such as /dev/null written as root) must not become a
+// regular file: the write is refused and the pipe stays as it was.
+TEST_F(AtomicFileTest, APipeIsRefusedAndStaysAPipe) {
+    const fs::path pipe = m_folder / "reader";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(storage::WriteFileAtomically(pipe, "data", &error));
+    EXPECT_EQ(error, "it is not a regular file");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(EntriesIn(m_folder), 1u);
+}
+
+// Any name the folder takes can be written, up to the longest; the
+// temporary's name is cut short, not the target's.
+TEST_F(AtomicFileTest, TheLongestNameAFolderTakesCanBeWritten) {
+    for (const std::string& name :
+         {std::string(255, 'n'), std::string(240, 'n') + "\xc3\xa9\xc3\xa9\xc3\xa9.csv"}) {
+        const fs::path target = m_folder / name;
+        std::string error;
+        ASSERT_TRUE(storage::WriteFileAtomically(target, "data", &error)) << name.size() << error;
+        EXPECT_EQ(ReadWholeFile(target), "data");
+        fs::remove(target);
+        EXPECT_EQ(EntriesIn(m_folder), 0u);
+    }
+}
+
 TEST_F(AtomicFileTest, APlantedTemporaryNameIsNeverFollowed) {
     // Whatever name the temporary gets, it is created afresh: an attacker's
     // link under a guessable name cannot redirect the write.
