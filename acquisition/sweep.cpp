@@ -78,6 +78,9 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     const std::string portFailure = stop.PortFailure();
     RestorePriorities();
     portLock.unlock();
+    const bool publishes = completed && portFailure.empty() && settings.nSampleCount > 0;
+    if (!publishes)
+        doc.m_nSweepsDropped.fetch_add(1, std::memory_order_release);
     if (!portFailure.empty()) {
         completed = false;
         if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())

@@ -54,6 +54,9 @@ class FrameInstrument : public scpi::Instrument {
 
     CMainFrame& m_frame;
     CScopeDoc& m_doc;
-    // The sweep generation that brings the requested single record.
+    // The sweep generation that brings the requested single record, and the
+    // count of dropped sweeps when it was asked for: once that count moves,
+    // the record may never come, and nothing waits for it any longer.
     std::optional<uint64_t> m_singleGeneration;
+    uint64_t m_nDroppedAtSingle = 0;
 };

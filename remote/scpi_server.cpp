@@ -9,8 +9,16 @@
 #include <QTimer>
 
 ScpiServer::ScpiServer(CMainFrame& frame, CScopeDoc& doc)
-    : QObject(&frame), m_doc(doc), m_instrument(frame, doc), m_server(new QTcpServer(this)) {
+    : QObject(&frame), m_doc(doc), m_instrument(frame, doc), m_server(new QTcpServer(this)),
+      m_waitCheck(new QTimer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &ScpiServer::OnNewConnection);
+    // A record waited for may be dropped without a repaint (a tool takes the
+    // port): a look now and then lets the waiting line go on.
+    m_waitCheck->setInterval(kWaitCheckMs);
+    connect(m_waitCheck, &QTimer::timeout, this, [this] {
+        if (const std::shared_ptr<scpi::Session> session = m_session)
+            session->Resume();
+    });
     m_doc.AddView(this);
 }
 
@@ -80,6 +88,7 @@ void ScpiServer::OnNewConnection() {
         m_bDropping = false;
         m_session = std::make_shared<scpi::Session>(m_instrument,
                                                     [this](std::string_view text) { Send(text); });
+        m_waitCheck->start();
         connect(socket, &QTcpSocket::readyRead, this, &ScpiServer::OnReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, &ScpiServer::OnClientGone);
         connect(socket, &QTcpSocket::errorOccurred, this, &ScpiServer::OnClientGone);
@@ -122,6 +131,9 @@ void ScpiServer::Send(std::string_view text) {
     if (!m_client || m_bDropping)
         return;
     m_client->write(text.data(), static_cast<qint64>(text.size()));
+    // Out at once: a client that half-closes after its last line would
+    // otherwise lose the answer still in the buffer when the end is seen.
+    m_client->flush();
     if (m_client->bytesToWrite() > kMaxUnsentBytes) {
         // The client stopped reading: drop it rather than hold its data,
         // once the command that answered has returned.
@@ -138,6 +150,7 @@ void ScpiServer::OnClientGone() {
         return;
     QTcpSocket* client = m_client;
     m_client = nullptr;
+    m_waitCheck->stop();
     client->disconnect(this);
     client->deleteLater();
     m_session.reset();

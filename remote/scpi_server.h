@@ -18,6 +18,7 @@ class CMainFrame;
 class CScopeDoc;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 class ScpiServer : public QObject, private CDocumentView {
     Q_OBJECT
@@ -40,6 +41,8 @@ class ScpiServer : public QObject, private CDocumentView {
     static constexpr int kMaxLineLength = 4096;
     // Responses a client has not read yet, at most; beyond it the client is dropped.
     static constexpr qint64 kMaxUnsentBytes = 64 * 1024 * 1024;
+    // How often a line that waits for a record looks whether it may go on.
+    static constexpr int kWaitCheckMs = 100;
     static constexpr const char* kBusyMessage =
         "Another client is in control of this oscilloscope; one client at a time.\n";
 
@@ -53,6 +56,7 @@ class ScpiServer : public QObject, private CDocumentView {
     CScopeDoc& m_doc;
     FrameInstrument m_instrument;
     QTcpServer* m_server;
+    QTimer* m_waitCheck;
     QPointer<QTcpSocket> m_client;
     // Shared so that a client dropped while its commands run keeps its session
     // until they return.

@@ -2,6 +2,7 @@
 // commands go through the window's own rules, and the socket front keeps one
 // client, bounds its lines and answers *OPC? once the record is on view.
 
+#include "acquisition/capture.h"
 #include "frame/control_bar.h"
 #include "frame/frame_fixture.h"
 #include "remote/frame_instrument.h"
@@ -9,6 +10,7 @@
 #include "remote/remote_control.h"
 #include "remote/scpi_server.h"
 #include "resources/ids.h"
+#include "support/start_taken_latch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QSlider>
 #include <QTcpSocket>
 #include <QTest>
+#include <sys/socket.h>
 
 namespace {
 
@@ -134,6 +137,42 @@ TEST_F(ScpiServerTest, SingleRecordIsOnViewWhenOpcAnswers) {
     EXPECT_GT(m_doc->m_Samples.Lock().generation(), before);
     EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
     EXPECT_EQ(m_doc->m_nDemoMode, 0);
+}
+
+// The record asked for is cut short before it is taken (a tool takes the
+// port): it will never come, so the line waiting for it goes on.
+TEST_F(ScpiServerTest, OpcAnswersWhenTheRecordAskedForWillNotCome) {
+    auto client = Connect();
+    EXPECT_EQ(Ask(*client, ":TRIG:MODE OFF;:ACQ:POIN 500;*OPC?"), "1\n");
+    const uint64_t before = m_doc->m_Samples.Lock().generation();
+    {
+        StartTakenLatch latch(*m_doc);
+        client->write(":SING;*OPC?\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return latch.Held(); }, 20000));
+        PortClaim claim = ClaimPortFromCapture(*m_doc);
+        EXPECT_TRUE(claim.Granted());
+    }
+    EXPECT_EQ(ReadLine(*client), "1\n");
+    EXPECT_EQ(m_doc->m_Samples.Lock().generation(), before);
+    EXPECT_EQ(Ask(*client, "*IDN?").left(19), "Zephtora,Zephtora,0");
+}
+
+// A client that sends its lines and closes its side at once (printf ... | nc -N)
+// still gets the answers.
+TEST_F(ScpiServerTest, AClientThatHalfClosesAfterItsLinesGetsTheAnswers) {
+    auto client = Connect();
+    client->write("*IDN?\n");
+    ASSERT_TRUE(client->waitForBytesWritten(10000));
+    ASSERT_EQ(::shutdown(static_cast<int>(client->socketDescriptor()), SHUT_WR), 0);
+    QByteArray answer;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            answer += client->readAll();
+            return answer.endsWith('\n') || client->state() == QAbstractSocket::UnconnectedState;
+        },
+        20000));
+    answer += client->readAll();
+    EXPECT_TRUE(answer.startsWith("Zephtora,Zephtora,0,")) << answer.toStdString();
 }
 
 TEST_F(ScpiServerTest, CommandsFromTheNetworkAreRefusedWhileADialogIsOpen) {

@@ -24,6 +24,12 @@ class StartTakenLatch {
         std::unique_lock lock(m_mutex);
         m_cond.wait(lock, [this] { return m_bHeld; });
     }
+    // Whether the thread is held now (for a test thread that must keep its
+    // event loop running meanwhile).
+    bool Held() {
+        std::lock_guard lock(m_mutex);
+        return m_bHeld;
+    }
     // Whether the stop request reached the held thread. Read after the thread
     // has been joined.
     bool StopArrived() {
