@@ -150,11 +150,22 @@ void DrawByColumns(CDC& dc, std::span<const uint8_t> samples, uint32_t start, ui
                    uint32_t stop, CPoint from, const TraceGeometry& geometry) {
     const float tb = geometry.timeBase;
     dc.MoveTo(from.x, from.y);
+    // The last column drawn has no segment after it to draw the points a
+    // summary may add (an extreme reached only by segments of no length):
+    // it goes sample by sample.
+    const auto drawColumn = [&](int x, int y, uint32_t rest, uint32_t end) {
+        if (end == stop) {
+            for (uint32_t k = rest; k < end; ++k)
+                dc.LineTo(x, TraceY(samples[k], geometry));
+        } else {
+            DrawColumn(dc, x, y, samples.subspan(rest, end - rest), geometry);
+        }
+    };
     // The samples that share the starting point's column continue it.
     uint32_t i = first;
     if (i < stop && TraceX(i, start, tb) == from.x) {
         const uint32_t end = ColumnEnd(i, stop, start, tb);
-        DrawColumn(dc, from.x, from.y, samples.subspan(i, end - i), geometry);
+        drawColumn(from.x, from.y, i, end);
         i = end;
     }
     while (i < stop) {
@@ -162,7 +173,7 @@ void DrawByColumns(CDC& dc, std::span<const uint8_t> samples, uint32_t start, ui
         const int y = TraceY(samples[i], geometry);
         dc.LineTo(x, y);
         const uint32_t end = ColumnEnd(i, stop, start, tb);
-        DrawColumn(dc, x, y, samples.subspan(i + 1, end - i - 1), geometry);
+        drawColumn(x, y, i + 1, end);
         i = end;
     }
 }

@@ -293,6 +293,14 @@ TEST(Trace, TheLastColumnLeavesOutItsFinalPointLikeEverySegmentDoes) {
         EXPECT_EQ(reference, summarised) << int(final);
         EXPECT_EQ(reference.pixel(2, 190 - final), qRgb(255, 255, 255)) << int(final);
     }
+    // The final column's lowest point is reached only by segments of no
+    // length (30 -> 30): no segment draws it, so it stays white.
+    const std::vector<uint8_t> flatEnd{30, 31, 29, 30, 40, 30, 30, 30};
+    const TraceGeometry g{200, 0.25f, 1.0f};
+    const QRect view(0, 0, 10, 200);
+    const QImage reference = Render(flatEnd, 0, 8, g, TraceBatching::PerSample, view);
+    EXPECT_EQ(reference.pixel(1, 160), qRgb(255, 255, 255));
+    EXPECT_EQ(Render(flatEnd, 0, 8, g, TraceBatching::CollapseRuns, view), reference);
 }
 
 TEST(Trace, SkipsSegmentsOutsideTheClipBox) {
