@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace storage {
@@ -44,11 +45,29 @@ class PosixRecordingFile final : public RecordingFile {
 
 std::unique_ptr<RecordingFile> CreateRecordingFile(const std::filesystem::path& path,
                                                    int* errorNumber) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A recording is a new file. An older one of the name (or the one a link
+    // names) is unlinked rather than emptied: whoever has it open or mapped,
+    // such as a window showing it, keeps the old content instead of finding
+    // its pages cut away under it.
+    std::filesystem::path target = path;
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing) {
+        std::error_code ec;
+        target = std::filesystem::canonical(path, ec);
+        if (ec || ::unlink(target.c_str()) != 0) {
+            *errorNumber = ec ? ec.value() : errno;
+            return nullptr;
+        }
+    }
+    const int fd = ::open(target.c_str(),
+                          O_WRONLY | O_CREAT | (replacing ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666);
     if (fd < 0) {
         *errorNumber = errno;
         return nullptr;
     }
+    if (replacing)
+        ::fchmod(fd, old.st_mode & 07777); // as the old file was
     *errorNumber = 0;
     return std::make_unique<PosixRecordingFile>(fd);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <numeric>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -235,6 +236,39 @@ TEST_F(WavFileTest, AKilledRecorderLeavesAFileWithTheLastUpdatesSamples) {
     auto rec = storage::WavRecording::Open(file, &error);
     ASSERT_TRUE(rec) << error;
     EXPECT_GE(rec->SampleCount(), stated);
+}
+
+// A recording open for viewing (mapped) while a new one is made under its
+// name, through a link or directly: the view keeps its samples (emptying the
+// file under the mapping would end the process at the next look), the new
+// recording is whole, the link stays a link and the file keeps its mode.
+TEST_F(WavFileTest, RecordingOverAFileOnViewLeavesTheViewItsSamples) {
+    const fs::path file = Record({5000});
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    fs::create_symlink("rec.wav", m_folder / "link.wav");
+    for (const fs::path& name : {file, m_folder / "link.wav"}) {
+        SCOPED_TRACE(name.filename().string());
+        std::string error;
+        auto onView = storage::WavRecording::Open(file, &error);
+        ASSERT_TRUE(onView) << error;
+        auto writer = storage::WavWriter::Start(name, TestInfo(), {}, &error);
+        ASSERT_TRUE(writer) << error;
+        ASSERT_TRUE(writer->Append(std::vector<uint8_t>(100, 9)));
+        writer->Finish();
+        const std::vector<uint8_t> ramp = Ramp(5000);
+        ASSERT_EQ(onView->Codes8().size(), 5000u);
+        EXPECT_TRUE(std::equal(ramp.begin(), ramp.end(), onView->Codes8().begin()));
+        auto recorded = storage::WavRecording::Open(file, &error);
+        ASSERT_TRUE(recorded) << error;
+        EXPECT_EQ(recorded->SampleCount(), 100u);
+        EXPECT_TRUE(fs::is_symlink(m_folder / "link.wav"));
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        // The next round views the ramp again.
+        fs::remove(file);
+        Record({5000});
+        ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    }
 }
 
 TEST_F(WavFileTest, AnUnwritablePathIsRefusedWithItsReason) {
