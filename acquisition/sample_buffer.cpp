@@ -13,6 +13,8 @@ void SampleBuffer::Publish(uint32_t count, float samplePeriod) {
     std::lock_guard lock(m_mutex);
     std::swap(m_front, m_back);
     m_nCount = count;
+    m_nFirst = 0;
+    m_bDescribed = true;
     m_fSamplePeriod = samplePeriod;
     ++m_nGeneration;
     m_trigger = m_captureTrigger;
@@ -34,9 +36,11 @@ std::optional<std::chrono::steady_clock::duration> SampleBuffer::SearchRunningFo
     return std::chrono::steady_clock::now().time_since_epoch() - started;
 }
 
-void SampleBuffer::Relabel(const Guard& held, uint32_t count, float samplePeriod) {
+void SampleBuffer::Relabel(const Guard& held, uint32_t first, uint32_t count, float samplePeriod) {
     // The guard is the proof that the lock is held; it is not read.
     static_cast<void>(held);
+    m_nFirst = first;
+    m_bDescribed = true;
     m_nCount = count;
     m_fSamplePeriod = samplePeriod;
     m_trigger = SweepTrigger::kFreeRunning;

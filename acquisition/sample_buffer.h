@@ -46,6 +46,12 @@ class SampleBuffer {
         // sweeps have been published so far (0: none yet, the demo data).
         uint32_t count() const { return m_nCount; }
         uint64_t generation() const { return m_nGeneration; }
+        // Where the described samples begin (0 but for a roll still filling)
+        // and whether anything describes the buffer yet: false while it
+        // holds only the demo data, which a published sweep or relabelled
+        // samples replace.
+        uint32_t first() const { return m_nFirst; }
+        bool described() const { return m_bDescribed; }
         // Microseconds per sample the published sweep was taken with.
         float samplePeriod() const { return m_fSamplePeriod; }
         SweepTrigger trigger() const { return m_trigger; }
@@ -57,13 +63,16 @@ class SampleBuffer {
         Guard(std::mutex& mutex, const SampleBuffer& buffer)
             : m_lock(mutex), m_data(buffer.m_front.get()), m_nCount(buffer.m_nCount),
               m_nGeneration(buffer.m_nGeneration), m_fSamplePeriod(buffer.m_fSamplePeriod),
-              m_trigger(buffer.m_trigger) {}
+              m_trigger(buffer.m_trigger), m_nFirst(buffer.m_nFirst),
+              m_bDescribed(buffer.m_bDescribed) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
         uint32_t m_nCount;
         uint64_t m_nGeneration;
         float m_fSamplePeriod;
         SweepTrigger m_trigger;
+        uint32_t m_nFirst;
+        bool m_bDescribed;
     };
     Guard Lock();
 
@@ -74,9 +83,10 @@ class SampleBuffer {
     void Publish(uint32_t count, float samplePeriod);
 
     // User-interface thread, holding the lock through held: the published
-    // samples were rewritten in place (the roll's newest samples), so they
-    // are described anew: their length and period, and no trigger.
-    void Relabel(const Guard& held, uint32_t count, float samplePeriod);
+    // samples were rewritten in place (the roll's newest samples, the part of
+    // a recording on view), so they are described anew: count samples from
+    // first, their period, and no trigger.
+    void Relabel(const Guard& held, uint32_t first, uint32_t count, float samplePeriod);
 
     // Capture thread only: how the sweep being captured began; the next
     // Publish hands it out with the sweep.
@@ -92,6 +102,8 @@ class SampleBuffer {
     platform::ZeroedPages m_front;
     platform::ZeroedPages m_back;
     uint32_t m_nCount = 0;
+    uint32_t m_nFirst = 0;
+    bool m_bDescribed = false;
     uint64_t m_nGeneration = 0;
     float m_fSamplePeriod = 0.0f;
     SweepTrigger m_trigger = SweepTrigger::kFreeRunning;

@@ -103,7 +103,7 @@ void RecordingControl::Show() {
     m_nFirst = std::min<uint64_t>(m_nFirst, m_pRecording->SampleCount() - length);
     auto samples = m_doc.m_Samples.Lock();
     const std::size_t copied = m_pRecording->CopyCodes(m_nFirst, length, samples.data());
-    m_doc.m_Samples.Relabel(samples, static_cast<uint32_t>(copied), m_doc.m_fSamplePeriod);
+    m_doc.m_Samples.Relabel(samples, 0, static_cast<uint32_t>(copied), m_doc.m_fSamplePeriod);
 }
 
 QString RecordingControl::StatusText() const {

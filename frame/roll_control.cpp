@@ -107,10 +107,13 @@ bool RollControl::ShowNewest() {
     uint64_t total = 0;
     {
         auto samples = m_doc.m_Samples.Lock();
-        m_pRoll->Ring().CopyNewest(std::span<uint8_t>(samples.data(), count), &total);
-        // The outputs describe what is on view: the roll's newest samples at
-        // the roll's period.
-        m_doc.m_Samples.Relabel(samples, static_cast<uint32_t>(count), m_doc.m_fSamplePeriod);
+        const std::size_t held =
+            m_pRoll->Ring().CopyNewest(std::span<uint8_t>(samples.data(), count), &total);
+        // The outputs describe what is on view: the roll's newest samples
+        // (at the right, while the ring holds fewer than the view) at the
+        // roll's period, and not the zeros before them.
+        m_doc.m_Samples.Relabel(samples, static_cast<uint32_t>(count - held),
+                                static_cast<uint32_t>(held), m_doc.m_fSamplePeriod);
     }
     const bool fresh = total != m_nShown;
     m_nShown = total;

@@ -18,7 +18,7 @@ DocumentSpectrum ComputeDocumentSpectrum(CScopeDoc& doc, analysis::SpectrumWindo
     {
         auto samples = doc.m_Samples.Lock();
         const SweepSource source = DescribeSweep(doc, samples);
-        codes.assign(samples.data(), samples.data() + source.count);
+        codes.assign(samples.data() + source.first, samples.data() + source.first + source.count);
         periodUs = source.samplePeriodUs;
     }
     result.sweepLength = codes.size();

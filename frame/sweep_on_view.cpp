@@ -12,6 +12,6 @@ SweepOnView CopySweepOnView(CScopeDoc& doc) {
     const SweepSource source = DescribeSweep(doc, samples);
     sweep.samplePeriodUs = source.samplePeriodUs;
     sweep.demo = source.demo;
-    sweep.codes.assign(samples.data(), samples.data() + source.count);
+    sweep.codes.assign(samples.data() + source.first, samples.data() + source.first + source.count);
     return sweep;
 }

@@ -20,18 +20,20 @@ const QString kNoValue = QStringLiteral("\u2014");
 
 SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& samples) {
     const bool demo = doc.m_nDemoMode != 0;
-    if (samples.generation() > 0)
-        return {std::min<std::size_t>(samples.count(), SampleBuffer::kCapacity),
-                samples.samplePeriod(), demo};
+    if (samples.described()) {
+        const std::size_t first = std::min<std::size_t>(samples.first(), SampleBuffer::kCapacity);
+        return {std::min<std::size_t>(samples.count(), SampleBuffer::kCapacity - first),
+                samples.samplePeriod(), demo, first};
+    }
     return {std::min<std::size_t>(doc.m_nSampleCount.load(), SampleBuffer::kCapacity),
-            doc.m_fSamplePeriod.load(), demo};
+            doc.m_fSamplePeriod.load(), demo, 0};
 }
 
 analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc) {
     auto samples = doc.m_Samples.Lock();
     const SweepSource source = DescribeSweep(doc, samples);
-    return analysis::MeasureSweep({samples.data(), source.count}, source.samplePeriodUs,
-                                  doc.m_fInputCorrection);
+    return analysis::MeasureSweep({samples.data() + source.first, source.count},
+                                  source.samplePeriodUs, doc.m_fInputCorrection);
 }
 
 analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesystem::path& file) {
@@ -40,7 +42,7 @@ analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesys
     {
         auto samples = doc.m_Samples.Lock();
         source = DescribeSweep(doc, samples);
-        codes.assign(samples.data(), samples.data() + source.count);
+        codes.assign(samples.data() + source.first, samples.data() + source.first + source.count);
     }
     return storage::ExportSweepCsv(
         file, {codes, source.samplePeriodUs, doc.m_fInputCorrection,

@@ -26,6 +26,7 @@ struct SweepSource {
     std::size_t count;
     double samplePeriodUs;
     bool demo;
+    std::size_t first; // where the samples begin in the buffer
 };
 SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& samples);
 

@@ -82,7 +82,8 @@ bool AtomicFile::Open() {
     // put a regular file in its place (as root, even over /dev/null).
     struct stat target {};
     if (::stat(m_resolved.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
-        return Fail(std::string("it is not a regular file"));
+        return S_ISDIR(target.st_mode) ? Fail(EISDIR)
+                                       : Fail(std::string("it is not a regular file"));
     const std::filesystem::path folder = FolderOf(m_resolved);
     const std::string stem = TemporaryStem(m_resolved.filename().string());
     for (int attempt = 0; attempt < 100; ++attempt) {

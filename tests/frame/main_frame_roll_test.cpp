@@ -2,6 +2,7 @@
 // with the newest samples, greyed triggers, and its end.
 
 #include "frame/config_file.h"
+#include "frame/sweep_outputs.h"
 #include "frame_fixture.h"
 #include "platform/simulated_converter.h"
 #include "resources/ids.h"
@@ -90,6 +91,31 @@ TEST_F(RollModeTest, TheViewShowsTheNewestSamplesAndTheLabelTheLateCount) {
     const auto [low, high] = std::minmax_element(samples.data(), samples.data() + count);
     EXPECT_LT(*low, 60);
     EXPECT_GT(*high, 150);
+}
+
+// A roll straight from the demo, shorter than the sweep and held: the
+// measurements describe the samples the roll took, at the roll's rate, and
+// not the zeros before them nor the live sample period.
+TEST_F(RollModeTest, AfterAShortRollTheMeasurementsDescribeWhatTheRollTook) {
+    ASSERT_EQ(m_doc->m_Samples.Lock().generation(), 0u);
+    m_doc->m_nSampleCount = 6000;
+    m_answer->rateHz = 10'000;
+    m_answer->seconds = 0.2; // 2000 samples
+    m_frame->OnCommand(ID_ROLL);
+    WaitForRollEnd();
+    m_frame->OnCommand(ID_HOLD);
+    {
+        auto samples = m_doc->m_Samples.Lock();
+        EXPECT_EQ(DescribeSweep(*m_doc, samples).count, 2000u);
+        EXPECT_FLOAT_EQ(static_cast<float>(DescribeSweep(*m_doc, samples).samplePeriodUs), 100.0f);
+    }
+    const analysis::SweepMeasurements measured = MeasureDocumentSweep(*m_doc);
+    ASSERT_TRUE(measured.frequency.Valid());
+    EXPECT_NEAR(measured.frequency.value, 1000.0, 10.0);
+    // The calibrator spends half its time at each level; 4000 zeros more
+    // would pull the mean down to a third of that.
+    ASSERT_TRUE(measured.mean.Valid());
+    EXPECT_NEAR(measured.mean.value, 0.5 * measured.maximum.value, 0.2);
 }
 
 TEST_F(RollModeTest, ARecordingIsWrittenAndAnUnwritableOneIsRefusedWithABox) {

@@ -125,7 +125,7 @@ TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView)
     {
         auto samples = m_doc->m_Samples.Lock();
         std::memset(samples.data(), 0, 2000);
-        m_doc->m_Samples.Relabel(samples, 2000, livePeriod);
+        m_doc->m_Samples.Relabel(samples, 0, 2000, livePeriod);
     }
     m_frame->OnSweepDone();
     EXPECT_EQ(OnView(), shown);
