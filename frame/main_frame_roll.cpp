@@ -21,10 +21,12 @@ void CMainFrame::OnRoll() {
     if (!m_pActiveDoc)
         return;
     CScopeDoc& doc = *m_pActiveDoc;
-    // While rolling, the document's period is the roll's: the limit comes from
-    // the measured one.
-    const uint32_t maximum =
-        MaximumRollRate(Rolling() ? m_pRoll->MeasuredSamplePeriod() : doc.m_fSamplePeriod.load());
+    // While rolling or showing a recording, the document's period is the
+    // roll's or the file's: the limit comes from the measured one.
+    const float measured = Rolling()         ? m_pRoll->MeasuredSamplePeriod()
+                           : RecordingOpen() ? m_pRecording->LiveSamplePeriod()
+                                             : doc.m_fSamplePeriod.load();
+    const uint32_t maximum = MaximumRollRate(measured);
     std::optional<RollRequest> request =
         m_promptRoll ? m_promptRoll(maximum) : RunRollDialog(this, maximum, m_lastRoll);
     if (!request)
@@ -80,6 +82,10 @@ void CMainFrame::LeaveRoll() {
 }
 
 void CMainFrame::OnRollEnded() {
+    // The end of a roll that has been left already (and perhaps followed by
+    // another) arrives late: it must not end the one now running.
+    if (!Rolling() || !m_pRoll->Ended())
+        return;
     LeaveRoll();
     UpdateCommandUI();
 }

@@ -103,9 +103,14 @@ void CMainFrame::OnSweepDone() {
 void CMainFrame::OnSaveConfiguration() {
     if (!m_pActiveDoc)
         return;
+    const auto save = [this] { SaveConfiguration(*m_pActiveDoc, m_configUse.file); };
     if (Rolling()) {
-        m_pRoll->WithUserSettings([this] { SaveConfiguration(*m_pActiveDoc, m_configUse.file); });
+        m_pRoll->WithUserSettings(save);
         return;
     }
-    SaveConfiguration(*m_pActiveDoc, m_configUse.file);
+    if (RecordingOpen()) {
+        m_pRecording->WithUserSettings(save);
+        return;
+    }
+    save();
 }

@@ -12,6 +12,9 @@ bool CMainFrame::ChangeSignalSource(const SourceChange& change) {
         return false;
     const bool wasRunning = m_nRunState == RunState::kRunning;
     OnHold();
+    // The new source's period is measured into the live settings, not into
+    // those of a recording on view.
+    LeaveRecording();
     bool changed = false;
     std::string why;
     {

@@ -38,6 +38,9 @@ void CMainFrame::OnAdcTest() {
         return;
     CScopeDoc& doc = *m_pActiveDoc;
     OnHold();
+    // The test measures into the live settings, not into those of a
+    // recording on view.
+    LeaveRecording();
     // The claim lasts until the measurement below has finished, so that no
     // sweep that was requested just before can run beside it.
     const PortClaim claim = ClaimPortFromCapture(doc);

@@ -57,6 +57,24 @@ void RecordingControl::Close() {
     m_doc.m_bScrollSizeDirty = 1;
 }
 
+void RecordingControl::WithUserSettings(const std::function<void()>& fn) {
+    if (!m_pRecording) {
+        fn();
+        return;
+    }
+    const float period = m_doc.m_fSamplePeriod;
+    const float correction = m_doc.m_fInputCorrection;
+    const uint32_t count = m_doc.m_nSampleCount;
+    m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
+    m_doc.m_fInputCorrection = m_fSavedInputCorrection;
+    if (m_bShortened)
+        m_doc.m_nSampleCount = m_nSavedSampleCount;
+    fn();
+    m_doc.m_fSamplePeriod = period;
+    m_doc.m_fInputCorrection = correction;
+    m_doc.m_nSampleCount = count;
+}
+
 uint32_t RecordingControl::WindowLength() const {
     if (!m_pRecording)
         return 0;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CScopeDoc;
@@ -39,6 +40,12 @@ class RecordingControl {
     // Copies the window into the published sweep (after a move, or after the
     // sweep length changed).
     void Show();
+
+    // The live sample period (the document's is the recording's meanwhile).
+    float LiveSamplePeriod() const { return m_fSavedSamplePeriod; }
+    // Runs fn with the user's own settings in the document (the live sample
+    // period, input correction and sweep length), as saving them needs.
+    void WithUserSettings(const std::function<void()>& fn);
 
     // "wave.wav: 12.300 s to 12.400 s of 60.000 s at 10000/s".
     QString StatusText() const;

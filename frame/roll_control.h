@@ -49,6 +49,8 @@ class RollControl {
     // The sample period measured before the roll (the document's meanwhile
     // is the roll's).
     float MeasuredSamplePeriod() const { return m_fSavedSamplePeriod; }
+    // The roll running now has ended by itself (its limit, a refused block).
+    bool Ended() const { return m_pRoll && m_pRoll->End() != RollEnd::kRunning; }
 
   private:
     CScopeDoc& m_doc;

@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -116,6 +118,27 @@ TEST_F(RollModeTest, AfterAShortRollTheMeasurementsDescribeWhatTheRollTook) {
     // would pull the mean down to a third of that.
     ASSERT_TRUE(measured.mean.Valid());
     EXPECT_NEAR(measured.mean.value, 0.5 * measured.maximum.value, 0.2);
+}
+
+// A roll that ended by itself while the user was starting the next one: its
+// end, still on its way to the frame, leaves the next roll running.
+TEST_F(RollModeTest, TheLateEndOfAFinishedRollLeavesTheNextOneRunning) {
+    m_answer->rateHz = 10'000;
+    m_answer->seconds = 0.01;
+    m_frame->OnCommand(ID_ROLL);
+    ASSERT_TRUE(m_frame->Rolling());
+    // On the virtual clock its 100 samples take no time; its end is queued.
+    for (int i = 0; i < 20000 && !m_frame->Roll()->Ended(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(m_frame->Roll()->Ended());
+    m_answer->seconds = 0; // until Hold
+    m_frame->OnCommand(ID_ROLL);
+    ASSERT_TRUE(m_frame->Rolling());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_frame->Rolling());
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kRolling);
 }
 
 TEST_F(RollModeTest, ARecordingIsWrittenAndAnUnwritableOneIsRefusedWithABox) {

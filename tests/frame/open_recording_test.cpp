@@ -2,6 +2,7 @@
 // the view's scroll bar, measured and exported from the part on view, and
 // left by Run; a file that cannot be shown changes nothing.
 
+#include "frame/config_file.h"
 #include "frame/sweep_outputs.h"
 #include "frame_fixture.h"
 
@@ -77,13 +78,51 @@ class OpenRecordingTest : public FrameFixture {
     std::vector<uint8_t> OnView() {
         auto samples = m_doc->m_Samples.Lock();
         const SweepSource source = DescribeSweep(*m_doc, samples);
-        return {samples.data(), samples.data() + source.count};
+        return {samples.data() + source.first, samples.data() + source.first + source.count};
     }
     QScrollBar* Bar() const { return m_view->horizontalScrollBar(); }
 
     CScopeView* m_view = nullptr;
     QString m_answer;
 };
+
+// While a short recording is on view (its own period and a sweep length cut
+// to it), what is saved and what bounds a roll are the user's live settings,
+// and a new source is measured into them, not into the recording's.
+TEST_F(OpenRecordingTest, TheLiveSettingsAreSavedOfferedAndMeasuredWhileARecordingIsOnView) {
+    m_doc->m_nSampleCount = 6000;
+    const float livePeriod = m_doc->m_fSamplePeriod;
+    Open(WriteCalibrator("short.wav", 300));
+    ASSERT_TRUE(m_frame->RecordingOpen());
+    ASSERT_EQ(m_doc->m_nSampleCount, 300u);
+
+    m_frame->OnCommand(ID_SAVE_CONFIG);
+    CScopeDoc saved;
+    ASSERT_TRUE(LoadConfiguration(saved, ConfigPath().toStdString()));
+    EXPECT_FLOAT_EQ(saved.m_fSamplePeriod, livePeriod);
+    EXPECT_EQ(saved.m_nSampleCount, 6000u);
+    EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, 100.0f); // still the recording's on view
+
+    uint32_t offered = 0;
+    m_frame->m_promptRoll = [&](uint32_t maximum) {
+        offered = maximum;
+        return std::optional<RollRequest>();
+    };
+    m_frame->OnCommand(ID_ROLL);
+    EXPECT_EQ(offered, static_cast<uint32_t>(1e6 / livePeriod));
+    EXPECT_TRUE(m_frame->RecordingOpen());
+
+    ASSERT_TRUE(m_frame->ChangeSignalSource([](LiveSource& source, std::string&) {
+        source = LiveSource{false, "recording port", ""};
+        return true;
+    }));
+    EXPECT_FALSE(m_frame->RecordingOpen());
+    const float measured = m_doc->m_fSamplePeriod;
+    EXPECT_NE(measured, 100.0f);
+    m_frame->OnCommand(ID_RUN);
+    EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, measured);
+    EXPECT_EQ(m_doc->m_nSampleCount, 6000u);
+}
 
 TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView) {
     m_doc->m_nSampleCount = 2000;
