@@ -145,8 +145,8 @@ void CMainFrame::UpdateCommandUI() {
         Action(ID_SLOPE_RISING)->setChecked(software && rising);
         Action(ID_SLOPE_FALLING)->setChecked(software && !rising);
     }
-    // Triggers do not apply while the signal rolls.
-    if (m_nRunState == RunState::kRolling) {
+    // Triggers do not apply while the signal rolls or a recording is shown.
+    if (m_nRunState == RunState::kRolling || RecordingOpen()) {
         for (int id : {ID_TRIGGER_OFF, ID_TRIGGER_SOFTWARE, ID_TRIGGER_HARDWARE, ID_SLOPE_RISING,
                        ID_SLOPE_FALLING})
             Action(id)->setEnabled(false);

@@ -28,6 +28,10 @@ void RecordingControl::Open(std::unique_ptr<storage::WavRecording> recording, co
     if (!m_pRecording) {
         m_fSavedSamplePeriod = m_doc.m_fSamplePeriod;
         m_fSavedInputCorrection = m_doc.m_fInputCorrection;
+        // A recording is shown from where the user moves it, not from the
+        // trigger's first crossing, which would hide everything before it.
+        m_nSavedTriggerMode = m_doc.m_nTriggerMode;
+        m_doc.m_nTriggerMode = 0;
     } else if (m_bShortened) {
         m_doc.m_nSampleCount = m_nSavedSampleCount;
     }
@@ -51,6 +55,7 @@ void RecordingControl::Close() {
     m_file.clear();
     m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
     m_doc.m_fInputCorrection = m_fSavedInputCorrection;
+    m_doc.m_nTriggerMode = m_nSavedTriggerMode;
     if (m_bShortened)
         m_doc.m_nSampleCount = m_nSavedSampleCount;
     m_bShortened = false;
@@ -65,14 +70,17 @@ void RecordingControl::WithUserSettings(const std::function<void()>& fn) {
     const float period = m_doc.m_fSamplePeriod;
     const float correction = m_doc.m_fInputCorrection;
     const uint32_t count = m_doc.m_nSampleCount;
+    const int32_t trigger = m_doc.m_nTriggerMode;
     m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
     m_doc.m_fInputCorrection = m_fSavedInputCorrection;
+    m_doc.m_nTriggerMode = m_nSavedTriggerMode;
     if (m_bShortened)
         m_doc.m_nSampleCount = m_nSavedSampleCount;
     fn();
     m_doc.m_fSamplePeriod = period;
     m_doc.m_fInputCorrection = correction;
     m_doc.m_nSampleCount = count;
+    m_doc.m_nTriggerMode = trigger;
 }
 
 uint32_t RecordingControl::WindowLength() const {

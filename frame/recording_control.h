@@ -44,7 +44,8 @@ class RecordingControl {
     // The live sample period (the document's is the recording's meanwhile).
     float LiveSamplePeriod() const { return m_fSavedSamplePeriod; }
     // Runs fn with the user's own settings in the document (the live sample
-    // period, input correction and sweep length), as saving them needs.
+    // period, input correction, sweep length and trigger), as saving them
+    // needs.
     void WithUserSettings(const std::function<void()>& fn);
 
     // "wave.wav: 12.300 s to 12.400 s of 60.000 s at 10000/s".
@@ -61,6 +62,7 @@ class RecordingControl {
     uint64_t m_nFirst = 0;
     float m_fSavedSamplePeriod = 1.0f;
     float m_fSavedInputCorrection = 1.0f;
+    int32_t m_nSavedTriggerMode = 0;
     uint32_t m_nSavedSampleCount = 0;
     bool m_bShortened = false; // the sweep length was cut to a short recording's
 };

@@ -91,16 +91,22 @@ class OpenRecordingTest : public FrameFixture {
 // and a new source is measured into them, not into the recording's.
 TEST_F(OpenRecordingTest, TheLiveSettingsAreSavedOfferedAndMeasuredWhileARecordingIsOnView) {
     m_doc->m_nSampleCount = 6000;
+    m_doc->m_nTriggerMode = 1;
     const float livePeriod = m_doc->m_fSamplePeriod;
     Open(WriteCalibrator("short.wav", 300));
     ASSERT_TRUE(m_frame->RecordingOpen());
     ASSERT_EQ(m_doc->m_nSampleCount, 300u);
+    // Shown from where it is moved to, not from a trigger's first crossing.
+    EXPECT_EQ(m_doc->m_nTriggerMode, 0);
+    for (int id : {ID_TRIGGER_OFF, ID_TRIGGER_SOFTWARE, ID_TRIGGER_HARDWARE})
+        EXPECT_FALSE(m_frame->Action(id)->isEnabled()) << id;
 
     m_frame->OnCommand(ID_SAVE_CONFIG);
     CScopeDoc saved;
     ASSERT_TRUE(LoadConfiguration(saved, ConfigPath().toStdString()));
     EXPECT_FLOAT_EQ(saved.m_fSamplePeriod, livePeriod);
     EXPECT_EQ(saved.m_nSampleCount, 6000u);
+    EXPECT_EQ(saved.m_nTriggerMode, 1);
     EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, 100.0f); // still the recording's on view
 
     uint32_t offered = 0;
@@ -122,6 +128,7 @@ TEST_F(OpenRecordingTest, TheLiveSettingsAreSavedOfferedAndMeasuredWhileARecordi
     m_frame->OnCommand(ID_RUN);
     EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, measured);
     EXPECT_EQ(m_doc->m_nSampleCount, 6000u);
+    EXPECT_EQ(m_doc->m_nTriggerMode, 1);
 }
 
 TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView) {
