@@ -1,5 +1,7 @@
 #include "remote/listen_address.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace scpi {
@@ -31,7 +33,12 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text, std::stri
 }
 
 bool IsLoopbackAddress(std::string_view address) {
-    return address == "localhost" || address == "::1" || address.substr(0, 4) == "127.";
+    constexpr std::string_view kLocalhost = "localhost";
+    const bool localhost =
+        address.size() == kLocalhost.size() &&
+        std::equal(address.begin(), address.end(), kLocalhost.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return localhost || address == "::1" || address.substr(0, 4) == "127.";
 }
 
 } // namespace scpi

@@ -105,6 +105,9 @@ bool CRemoteControl::Apply(const RemoteControlSetting& setting) {
         m_pServer->Close();
         return true;
     }
+    // Listening there already: the connected client keeps its session.
+    if (m_pServer->IsListeningOn(setting.address, static_cast<quint16>(setting.port)))
+        return true;
     QString why;
     if (Listen(setting.address, static_cast<quint16>(setting.port), &why))
         return true;
@@ -122,7 +125,17 @@ void CRemoteControl::StartFromProfile() {
 void CRemoteControl::OnRemoteControl() {
     RemoteControlSetting setting = LoadRemoteControlSetting();
     setting.bEnabled = m_pServer->IsListening();
+    // The dialog starts from where it listens now (--listen may differ from
+    // the profile), and OK on that changes nothing, the profile included.
+    if (setting.bEnabled) {
+        setting.address = m_pServer->ListeningAddress();
+        setting.port = m_pServer->Port();
+    }
+    const RemoteControlSetting running = setting;
     if (!m_promptSetting(setting))
+        return;
+    if (setting.bEnabled == running.bEnabled && setting.address == running.address &&
+        setting.port == running.port)
         return;
     // Only a setting that works is remembered for the next start.
     if (Apply(setting))

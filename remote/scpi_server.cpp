@@ -27,12 +27,33 @@ ScpiServer::~ScpiServer() {
     Close();
 }
 
+namespace {
+
+// The host an address of the dialog or the command line names; null when it
+// names none.
+QHostAddress HostOf(const QString& address) {
+    if (address.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return QHostAddress(QHostAddress::LocalHost);
+    QHostAddress host;
+    host.setAddress(address);
+    return host;
+}
+
+} // namespace
+
+bool ScpiServer::IsListeningOn(const QString& address, quint16 port) const {
+    return m_server->isListening() && port != 0 && port == m_server->serverPort() &&
+           HostOf(address) == m_server->serverAddress();
+}
+
+QString ScpiServer::ListeningAddress() const {
+    return m_server->isListening() ? m_server->serverAddress().toString() : QString();
+}
+
 bool ScpiServer::Listen(const QString& address, quint16 port, QString* why) {
     Close();
-    QHostAddress host;
-    if (address.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
-        host = QHostAddress::LocalHost;
-    else if (!host.setAddress(address)) {
+    const QHostAddress host = HostOf(address);
+    if (host.isNull()) {
         if (why)
             *why = QStringLiteral("\"%1\" is not an IP address").arg(address);
         return false;

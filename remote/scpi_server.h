@@ -34,6 +34,10 @@ class ScpiServer : public QObject, private CDocumentView {
     bool IsListening() const;
     // The address and port listened on ("127.0.0.1:5025"), the port as bound.
     QString ListeningOn() const;
+    // Whether it listens already where Listen(address, port) would.
+    bool IsListeningOn(const QString& address, quint16 port) const;
+    // The address listened on, as Listen takes it ("127.0.0.1", "::1").
+    QString ListeningAddress() const;
     quint16 Port() const;
     bool HasClient() const { return !m_client.isNull(); }
 

@@ -87,9 +87,9 @@ class ScpiServerTest : public FrameInstrumentTest {
         m_server = new ScpiServer(*m_frame, *m_doc);
         ASSERT_TRUE(m_server->Listen(QStringLiteral("127.0.0.1"), 0));
     }
-    std::unique_ptr<QTcpSocket> Connect() {
+    std::unique_ptr<QTcpSocket> Connect(quint16 port = 0) {
         auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QStringLiteral("127.0.0.1"), m_server->Port());
+        socket->connectToHost(QStringLiteral("127.0.0.1"), port ? port : m_server->Port());
         EXPECT_TRUE(socket->waitForConnected(10000));
         return socket;
     }
@@ -208,6 +208,27 @@ TEST_F(FrameInstrumentTest, RemoteControlCommandListensAndRemembersIt) {
     EXPECT_FALSE(LoadRemoteControlSetting().bEnabled);
 }
 
+// A server started for one run (as --listen does) shows where it listens, and
+// OK on that keeps the connected client and leaves the profile alone.
+TEST_F(ScpiServerTest, OkOnTheRunningSettingKeepsTheClientAndTheProfile) {
+    CRemoteControl* remote = InstallRemoteControl(*m_frame, *m_doc);
+    ASSERT_TRUE(remote->Listen(QStringLiteral("127.0.0.1"), 0, nullptr));
+    const quint16 port = remote->Server().Port();
+    auto client = Connect(remote->Server().Port());
+    EXPECT_EQ(Ask(*client, ":ACQ:POIN 100;POIN?"), "100\n");
+    RemoteControlSetting shown;
+    remote->m_promptSetting = [&](RemoteControlSetting& setting) {
+        shown = setting;
+        return true;
+    };
+    m_frame->OnCommand(ID_REMOTE_CONTROL);
+    EXPECT_TRUE(shown.bEnabled);
+    EXPECT_EQ(shown.address, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(shown.port, port);
+    EXPECT_EQ(Ask(*client, ":ACQ:POIN?"), "100\n");
+    EXPECT_FALSE(LoadRemoteControlSetting().bEnabled);
+}
+
 TEST_F(FrameInstrumentTest, AnAddressThatCannotBeUsedIsShownAndNotRemembered) {
     CRemoteControl* remote = InstallRemoteControl(*m_frame, *m_doc);
     remote->m_promptSetting = [](RemoteControlSetting& setting) {
@@ -255,6 +276,7 @@ TEST(LoopbackTest, OnlyThisMachinesAddressesCount) {
     EXPECT_TRUE(scpi::IsLoopbackAddress("127.0.0.1"));
     EXPECT_TRUE(scpi::IsLoopbackAddress("::1"));
     EXPECT_TRUE(scpi::IsLoopbackAddress("localhost"));
+    EXPECT_TRUE(scpi::IsLoopbackAddress("LocalHost"));
     EXPECT_FALSE(scpi::IsLoopbackAddress("0.0.0.0"));
     EXPECT_FALSE(scpi::IsLoopbackAddress("192.168.1.5"));
 }
