@@ -15,9 +15,20 @@ void SampleBuffer::Publish(uint32_t count, float samplePeriod) {
     m_nCount = count;
     m_nFirst = 0;
     m_bDescribed = true;
+    m_bCapturing = false;
     m_fSamplePeriod = samplePeriod;
     ++m_nGeneration;
     m_trigger = m_captureTrigger;
+}
+
+void SampleBuffer::CaptureStarted() {
+    std::lock_guard lock(m_mutex);
+    m_bCapturing = true;
+}
+
+void SampleBuffer::CaptureDropped() {
+    std::lock_guard lock(m_mutex);
+    m_bCapturing = false;
 }
 
 void SampleBuffer::SearchStarted() {

@@ -52,6 +52,10 @@ class SampleBuffer {
         // samples replace.
         uint32_t first() const { return m_nFirst; }
         bool described() const { return m_bDescribed; }
+        // A sweep is being captured and has not been published: read in one
+        // step with the generation, whoever waits for the next sweep knows
+        // whether the one under way is it.
+        bool capturing() const { return m_bCapturing; }
         // Microseconds per sample the published sweep was taken with.
         float samplePeriod() const { return m_fSamplePeriod; }
         SweepTrigger trigger() const { return m_trigger; }
@@ -64,7 +68,7 @@ class SampleBuffer {
             : m_lock(mutex), m_data(buffer.m_front.get()), m_nCount(buffer.m_nCount),
               m_nGeneration(buffer.m_nGeneration), m_fSamplePeriod(buffer.m_fSamplePeriod),
               m_trigger(buffer.m_trigger), m_nFirst(buffer.m_nFirst),
-              m_bDescribed(buffer.m_bDescribed) {}
+              m_bDescribed(buffer.m_bDescribed), m_bCapturing(buffer.m_bCapturing) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
         uint32_t m_nCount;
@@ -73,6 +77,7 @@ class SampleBuffer {
         SweepTrigger m_trigger;
         uint32_t m_nFirst;
         bool m_bDescribed;
+        bool m_bCapturing;
     };
     Guard Lock();
 
@@ -81,6 +86,10 @@ class SampleBuffer {
     // Capture thread only: the finished sweep of count samples, taken at
     // samplePeriod microseconds per sample, becomes the published one.
     void Publish(uint32_t count, float samplePeriod);
+    // Capture thread only: a sweep begins, or ends without being published
+    // (cut short, failed, empty). Publish ends it too.
+    void CaptureStarted();
+    void CaptureDropped();
 
     // User-interface thread, holding the lock through held: the published
     // samples were rewritten in place (the roll's newest samples, the part of
@@ -104,6 +113,7 @@ class SampleBuffer {
     uint32_t m_nCount = 0;
     uint32_t m_nFirst = 0;
     bool m_bDescribed = false;
+    bool m_bCapturing = false;
     uint64_t m_nGeneration = 0;
     float m_fSamplePeriod = 0.0f;
     SweepTrigger m_trigger = SweepTrigger::kFreeRunning;

@@ -69,6 +69,7 @@ bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& st
 
 SweepEnd RunSweep(CScopeDoc& doc) {
     platform::ResetEvent(doc.m_hIdleEvent);
+    doc.m_Samples.CaptureStarted();
     std::unique_lock portLock(PortSequenceMutex());
     RaisePriorities(doc.m_bHighPriorityClass != 0);
     const SweepSettings settings = CopySweepSettings(doc);
@@ -79,8 +80,10 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     RestorePriorities();
     portLock.unlock();
     const bool publishes = completed && portFailure.empty() && settings.nSampleCount > 0;
-    if (!publishes)
+    if (!publishes) {
+        doc.m_Samples.CaptureDropped();
         doc.m_nSweepsDropped.fetch_add(1, std::memory_order_release);
+    }
     if (!portFailure.empty()) {
         completed = false;
         if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())

@@ -72,14 +72,14 @@ scpi::Refusal FrameInstrument::Single() {
     if (auto busy = Busy(); !busy.empty())
         return busy;
     // A sweep under way was requested before this one; the record asked for
-    // is the sweep after it. The generation is read before the look at the
-    // thread: a sweep that publishes in between then still counts as the one
-    // under way, not as one more to wait for.
+    // is the sweep after it. Whether one is under way and how many have been
+    // published are read in one step, so a sweep that publishes meanwhile is
+    // counted once.
     m_nDroppedAtSingle = m_doc.m_nSweepsDropped.load(std::memory_order_acquire);
-    const uint64_t shown = m_doc.m_Samples.Lock().generation();
-    const bool sweeping =
-        platform::WaitForSingleObject(m_doc.m_hIdleEvent, 0) != platform::kWaitObject0;
-    m_singleGeneration = shown + (sweeping ? 2 : 1);
+    {
+        const auto samples = m_doc.m_Samples.Lock();
+        m_singleGeneration = samples.generation() + (samples.capturing() ? 2 : 1);
+    }
     scpi::Refusal refusal = Command(ids::ID_ONE_RECORD);
     if (!refusal.empty())
         m_singleGeneration.reset(); // no record was asked for

@@ -155,6 +155,10 @@ void ScpiServer::Send(std::string_view text) {
     // Out at once: a client that half-closes after its last line would
     // otherwise lose the answer still in the buffer when the end is seen.
     m_client->flush();
+    // A peer that has gone makes the flush fail, and the client is let go
+    // right there.
+    if (!m_client)
+        return;
     if (m_client->bytesToWrite() > kMaxUnsentBytes) {
         // The client stopped reading: drop it rather than hold its data,
         // once the command that answered has returned.

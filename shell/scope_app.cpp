@@ -109,10 +109,13 @@ namespace {
 // File Print into a PDF file: through the atomic writer, and a failure is said.
 bool PrintIntoFileOrSayWhy(QPrinter& printer, const std::function<bool()>& print) {
     const PrintIntoFileOutcome outcome = PrintIntoFile(printer, print);
-    if (!outcome.printed && !outcome.error.empty())
-        platform::AfxMessageBox(
-            storage::CouldNotWrite(printer.outputFileName().toStdString(), outcome.error),
-            platform::kMbIconExclamation);
+    // The dialog has been answered: a print that did not happen failed.
+    if (!outcome.printed)
+        platform::AfxMessageBox(storage::CouldNotWrite(printer.outputFileName().toStdString(),
+                                                       outcome.error.empty()
+                                                           ? "the page could not be written"
+                                                           : outcome.error),
+                                platform::kMbIconExclamation);
     return outcome.printed;
 }
 

@@ -49,16 +49,20 @@ std::unique_ptr<RecordingFile> CreateRecordingFile(const std::filesystem::path& 
     // names) is unlinked rather than emptied: whoever has it open or mapped,
     // such as a window showing it, keeps the old content instead of finding
     // its pages cut away under it.
+    // A file the user may not write stays protected (a folder's write right
+    // alone would let the unlink through), and where the folder refuses the
+    // unlink the file is emptied as before.
     std::filesystem::path target = path;
     struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (replacing) {
         std::error_code ec;
         target = std::filesystem::canonical(path, ec);
-        if (ec || ::unlink(target.c_str()) != 0) {
-            *errorNumber = ec ? ec.value() : errno;
+        if (ec) {
+            *errorNumber = ec.value();
             return nullptr;
         }
+        replacing = ::access(target.c_str(), W_OK) == 0 && ::unlink(target.c_str()) == 0;
     }
     const int fd = ::open(target.c_str(),
                           O_WRONLY | O_CREAT | (replacing ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666);

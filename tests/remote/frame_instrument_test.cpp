@@ -175,6 +175,23 @@ TEST_F(ScpiServerTest, AClientThatHalfClosesAfterItsLinesGetsTheAnswers) {
     EXPECT_TRUE(answer.startsWith("Zephtora,Zephtora,0,")) << answer.toStdString();
 }
 
+// A client that sends a burst of queries and goes without reading the
+// answers: writing to it fails while its lines are being answered, and the
+// server lets it go and serves the next one.
+TEST_F(ScpiServerTest, AClientThatGoesWhileAnswersAreOwedIsLetGo) {
+    for (int round = 0; round < 5; ++round) {
+        auto client = Connect();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->HasClient(); }, 20000));
+        client->write(QByteArray("*IDN?\n").repeated(2000));
+        ASSERT_TRUE(client->waitForBytesWritten(10000));
+        client->abort();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_server->HasClient(); }, 20000)) << round;
+    }
+    auto next = Connect();
+    const QByteArray answer = Ask(*next, "*IDN?");
+    EXPECT_TRUE(answer.startsWith("Zephtora,Zephtora,0,")) << answer.toStdString();
+}
+
 TEST_F(ScpiServerTest, CommandsFromTheNetworkAreRefusedWhileADialogIsOpen) {
     auto client = Connect();
     QDialog dialog(m_frame.get());
