@@ -29,6 +29,7 @@ void SampleBuffer::CaptureStarted() {
 void SampleBuffer::CaptureDropped() {
     std::lock_guard lock(m_mutex);
     m_bCapturing = false;
+    ++m_nDropped;
 }
 
 void SampleBuffer::SearchStarted() {

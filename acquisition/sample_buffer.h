@@ -56,6 +56,10 @@ class SampleBuffer {
         // step with the generation, whoever waits for the next sweep knows
         // whether the one under way is it.
         bool capturing() const { return m_bCapturing; }
+        // How many sweeps asked for will publish nothing (cut short by a
+        // claim of the port, ended by a failed port, empty): whoever waits
+        // for a particular sweep learns from a change that it is not coming.
+        uint64_t dropped() const { return m_nDropped; }
         // Microseconds per sample the published sweep was taken with.
         float samplePeriod() const { return m_fSamplePeriod; }
         SweepTrigger trigger() const { return m_trigger; }
@@ -68,7 +72,8 @@ class SampleBuffer {
             : m_lock(mutex), m_data(buffer.m_front.get()), m_nCount(buffer.m_nCount),
               m_nGeneration(buffer.m_nGeneration), m_fSamplePeriod(buffer.m_fSamplePeriod),
               m_trigger(buffer.m_trigger), m_nFirst(buffer.m_nFirst),
-              m_bDescribed(buffer.m_bDescribed), m_bCapturing(buffer.m_bCapturing) {}
+              m_bDescribed(buffer.m_bDescribed), m_bCapturing(buffer.m_bCapturing),
+              m_nDropped(buffer.m_nDropped) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
         uint32_t m_nCount;
@@ -78,6 +83,7 @@ class SampleBuffer {
         uint32_t m_nFirst;
         bool m_bDescribed;
         bool m_bCapturing;
+        uint64_t m_nDropped;
     };
     Guard Lock();
 
@@ -86,8 +92,9 @@ class SampleBuffer {
     // Capture thread only: the finished sweep of count samples, taken at
     // samplePeriod microseconds per sample, becomes the published one.
     void Publish(uint32_t count, float samplePeriod);
-    // Capture thread only: a sweep begins, or ends without being published
-    // (cut short, failed, empty). Publish ends it too.
+    // Capture thread: a sweep begins, or ends without being published (cut
+    // short, failed, empty); Publish ends it too. The thread that claims the
+    // port drops whatever sweep was asked for.
     void CaptureStarted();
     void CaptureDropped();
 
@@ -114,6 +121,7 @@ class SampleBuffer {
     uint32_t m_nFirst = 0;
     bool m_bDescribed = false;
     bool m_bCapturing = false;
+    uint64_t m_nDropped = 0;
     uint64_t m_nGeneration = 0;
     float m_fSamplePeriod = 0.0f;
     SweepTrigger m_trigger = SweepTrigger::kFreeRunning;

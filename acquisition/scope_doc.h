@@ -49,8 +49,4 @@ public:
 
     std::unique_ptr<std::thread> m_pCaptureThread;
     std::atomic<SweepNotifyTarget*> m_hNotifyWnd{nullptr};
-    // Counts the sweeps that were asked for and will publish nothing: cut
-    // short by a claim of the port, ended by a failed port, or empty. Whoever
-    // waits for a particular sweep learns from it that the sweep is not coming.
-    std::atomic<uint64_t> m_nSweepsDropped{0};
 };

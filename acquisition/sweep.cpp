@@ -80,10 +80,8 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     RestorePriorities();
     portLock.unlock();
     const bool publishes = completed && portFailure.empty() && settings.nSampleCount > 0;
-    if (!publishes) {
+    if (!publishes)
         doc.m_Samples.CaptureDropped();
-        doc.m_nSweepsDropped.fetch_add(1, std::memory_order_release);
-    }
     if (!portFailure.empty()) {
         completed = false;
         if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())

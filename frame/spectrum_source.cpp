@@ -18,7 +18,8 @@ DocumentSpectrum ComputeDocumentSpectrum(CScopeDoc& doc, analysis::SpectrumWindo
     {
         auto samples = doc.m_Samples.Lock();
         const SweepSource source = DescribeSweep(doc, samples);
-        codes.assign(samples.data() + source.first, samples.data() + source.first + source.count);
+        const std::span<const uint8_t> described = DescribedSamples(samples, source);
+        codes.assign(described.begin(), described.end());
         periodUs = source.samplePeriodUs;
     }
     result.sweepLength = codes.size();

@@ -12,6 +12,7 @@ SweepOnView CopySweepOnView(CScopeDoc& doc) {
     const SweepSource source = DescribeSweep(doc, samples);
     sweep.samplePeriodUs = source.samplePeriodUs;
     sweep.demo = source.demo;
-    sweep.codes.assign(samples.data() + source.first, samples.data() + source.first + source.count);
+    const std::span<const uint8_t> described = DescribedSamples(samples, source);
+    sweep.codes.assign(described.begin(), described.end());
     return sweep;
 }

@@ -32,8 +32,8 @@ SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& sampl
 analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc) {
     auto samples = doc.m_Samples.Lock();
     const SweepSource source = DescribeSweep(doc, samples);
-    return analysis::MeasureSweep({samples.data() + source.first, source.count},
-                                  source.samplePeriodUs, doc.m_fInputCorrection);
+    return analysis::MeasureSweep(DescribedSamples(samples, source), source.samplePeriodUs,
+                                  doc.m_fInputCorrection);
 }
 
 analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesystem::path& file) {
@@ -42,7 +42,8 @@ analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesys
     {
         auto samples = doc.m_Samples.Lock();
         source = DescribeSweep(doc, samples);
-        codes.assign(samples.data() + source.first, samples.data() + source.first + source.count);
+        const std::span<const uint8_t> described = DescribedSamples(samples, source);
+        codes.assign(described.begin(), described.end());
     }
     return storage::ExportSweepCsv(
         file, {codes, source.samplePeriodUs, doc.m_fInputCorrection,

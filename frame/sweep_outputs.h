@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "acquisition/sample_buffer.h"
@@ -29,6 +30,11 @@ struct SweepSource {
     std::size_t first; // where the samples begin in the buffer
 };
 SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& samples);
+// The samples that description covers, in the locked buffer.
+inline std::span<const uint8_t> DescribedSamples(const SampleBuffer::Guard& samples,
+                                                 const SweepSource& source) {
+    return {samples.data() + source.first, source.count};
+}
 
 // The comment above the CSV header while the buffer holds the demo signal.
 inline constexpr const char* kDemoCsvComment = "Demo signal: no sweep captured yet";

@@ -72,13 +72,13 @@ scpi::Refusal FrameInstrument::Single() {
     if (auto busy = Busy(); !busy.empty())
         return busy;
     // A sweep under way was requested before this one; the record asked for
-    // is the sweep after it. Whether one is under way and how many have been
-    // published are read in one step, so a sweep that publishes meanwhile is
-    // counted once.
-    m_nDroppedAtSingle = m_doc.m_nSweepsDropped.load(std::memory_order_acquire);
+    // is the sweep after it. Whether one is under way, how many have been
+    // published and how many dropped are read in one step, so a sweep that
+    // ends meanwhile is counted once.
     {
         const auto samples = m_doc.m_Samples.Lock();
         m_singleGeneration = samples.generation() + (samples.capturing() ? 2 : 1);
+        m_nDroppedAtSingle = samples.dropped();
     }
     scpi::Refusal refusal = Command(ids::ID_ONE_RECORD);
     if (!refusal.empty())
@@ -87,13 +87,10 @@ scpi::Refusal FrameInstrument::Single() {
 }
 
 bool FrameInstrument::SingleInProgress() const {
-    return m_singleGeneration && m_doc.m_Samples.Lock().generation() < *m_singleGeneration &&
-           m_doc.m_nSweepsDropped.load(std::memory_order_acquire) == m_nDroppedAtSingle;
-}
-
-void FrameInstrument::OnViewsUpdated() {
-    if (m_doc.m_nSampleCount.load() == 0)
-        m_singleGeneration.reset();
+    if (!m_singleGeneration)
+        return false;
+    const auto samples = m_doc.m_Samples.Lock();
+    return samples.generation() < *m_singleGeneration && samples.dropped() == m_nDroppedAtSingle;
 }
 
 scpi::TriggerMode FrameInstrument::GetTriggerMode() const {

@@ -42,10 +42,6 @@ class FrameInstrument : public scpi::Instrument {
     analysis::SweepMeasurements Measure() const override;
     std::string SourceDescription() const override;
 
-    // The views were asked to repaint: an empty single record, which
-    // publishes no samples, is on view with its repaint request.
-    void OnViewsUpdated();
-
   private:
     // Refuses while a modal dialog (a tool, the speed notice) owns the window.
     scpi::Refusal Busy() const;

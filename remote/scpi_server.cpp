@@ -183,7 +183,6 @@ void ScpiServer::OnClientGone() {
 }
 
 void ScpiServer::OnUpdate(CDocumentView*, long) {
-    m_instrument.OnViewsUpdated();
     // The record may now be on view. Continue after this repaint request,
     // outside whatever command caused it.
     if (!m_session || m_bResumeQueued)

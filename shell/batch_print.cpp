@@ -53,10 +53,8 @@ BatchOutcome PrintIntoFile(CScopeView& view, const QString& fileName) {
         ::PrintIntoFile(printer, [&] { return view.OnFilePrintDirect(printer); });
     if (outcome.printed)
         return {};
-    const std::string reason =
-        outcome.error.empty() ? std::string("the page could not be written") : outcome.error;
     return Failure(QStringLiteral("--print-to: cannot write \"%1\": %2")
-                       .arg(fileName, QString::fromStdString(reason)));
+                       .arg(fileName, QString::fromStdString(outcome.error)));
 }
 
 } // namespace

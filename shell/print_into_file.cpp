@@ -45,7 +45,8 @@ PrintIntoFileOutcome PrintIntoFile(QPrinter& printer, const std::function<bool()
     printer.setOutputFileName(temporary);
     printer.setOutputFormat(QPrinter::PdfFormat);
     if (!print())
-        return {false, file.Error()};
+        return {false,
+                file.Error().empty() ? std::string("the page could not be written") : file.Error()};
     if (!EndsAsAPdf(temporary))
         return {false, file.Error().empty() ? std::string("the page could not be written in full")
                                             : file.Error()};

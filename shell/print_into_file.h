@@ -11,8 +11,9 @@ class QPrinter;
 
 struct PrintIntoFileOutcome {
     bool printed = false;
-    // Why the file was not written ("No space left on device"); empty when it
-    // was, or when print() itself gave up (a cancelled job) without an error.
+    // Why the file was not written ("No space left on device", or "the page
+    // could not be written" where the printer gave no reason); empty when it
+    // was.
     std::string error;
 };
 

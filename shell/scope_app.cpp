@@ -111,11 +111,9 @@ bool PrintIntoFileOrSayWhy(QPrinter& printer, const std::function<bool()>& print
     const PrintIntoFileOutcome outcome = PrintIntoFile(printer, print);
     // The dialog has been answered: a print that did not happen failed.
     if (!outcome.printed)
-        platform::AfxMessageBox(storage::CouldNotWrite(printer.outputFileName().toStdString(),
-                                                       outcome.error.empty()
-                                                           ? "the page could not be written"
-                                                           : outcome.error),
-                                platform::kMbIconExclamation);
+        platform::AfxMessageBox(
+            storage::CouldNotWrite(printer.outputFileName().toStdString(), outcome.error),
+            platform::kMbIconExclamation);
     return outcome.printed;
 }
 

@@ -78,7 +78,8 @@ class OpenRecordingTest : public FrameFixture {
     std::vector<uint8_t> OnView() {
         auto samples = m_doc->m_Samples.Lock();
         const SweepSource source = DescribeSweep(*m_doc, samples);
-        return {samples.data() + source.first, samples.data() + source.first + source.count};
+        const std::span<const uint8_t> described = DescribedSamples(samples, source);
+        return {described.begin(), described.end()};
     }
     QScrollBar* Bar() const { return m_view->horizontalScrollBar(); }
 
