@@ -126,8 +126,6 @@ void WavWriter::ThreadProc() {
         const bool finishing = m_bFinishing.load(std::memory_order_acquire);
         const bool overflow = m_bOverflow.load(std::memory_order_acquire);
         ok = WriteQueued();
-        if (ok && !m_bInPlace && SamplesWritten() > 0)
-            ok = PutInPlace();
         if (!ok || finishing || overflow)
             break;
         const auto now = std::chrono::steady_clock::now();
@@ -189,6 +187,9 @@ bool WavWriter::WriteQueued() {
         }
         m_nWritten.store(written + size, std::memory_order_release);
         m_nConsumedTotal.store(consumed + size, std::memory_order_release);
+        // The first block is on the disk: the recording has started.
+        if (!m_bInPlace && !PutInPlace())
+            return false;
     }
 }
 
