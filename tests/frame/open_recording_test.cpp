@@ -187,7 +187,7 @@ TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView)
     m_frame->OnCommand(ID_HOLD);
 }
 
-// Longer than the buffer holds: the file stays mapped and the part on view
+// Longer than the buffer holds: the file stays open and the part on view
 // moves through it, page by page past the end of the scroll bar, to its last
 // sample and back to its first.
 TEST_F(OpenRecordingTest, ARecordingLongerThanTheBufferScrollsToItsEnd) {
