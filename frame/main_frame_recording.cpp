@@ -52,8 +52,26 @@ void CMainFrame::OpenRecording(const QString& file) {
         return;
     }
     OnHold();
-    if (!m_pRecording)
+    if (!m_pRecording) {
         m_pRecording = std::make_unique<RecordingControl>(*m_pActiveDoc);
+        // The file cut short under the view: one box, after the command that
+        // found it has finished; what remains stays on view, and a file with
+        // nothing left is left.
+        m_pRecording->SetProblemHandler([this](const QString& problem) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, problem] {
+                    platform::AfxMessageBox(problem.toStdString(),
+                                            platform::kMbOk | platform::kMbIconExclamation);
+                    if (RecordingOpen() && m_pRecording->Recording()->SampleCount() == 0)
+                        LeaveRecording();
+                    else
+                        ShowRecordingState();
+                    UpdateCommandUI();
+                },
+                Qt::QueuedConnection);
+        });
+    }
     m_pRecording->Open(std::move(recording), file);
     if (auto* view = qobject_cast<QAbstractScrollArea*>(centralWidget())) {
         QObject::disconnect(m_recordingScroll);

@@ -35,8 +35,16 @@ void CMainFrame::OnRoll() {
     m_lastRoll = *request;
     OnHold();
     LeaveRecording();
-    if (!m_pRoll)
+    if (!m_pRoll) {
         m_pRoll = std::make_unique<RollControl>(doc);
+        // A recording's file is finished on its own thread; its message (a
+        // stop, a failed start) comes here when it is complete.
+        m_pRoll->SetRecordingEndHandler([](const QString& message) {
+            if (!message.isEmpty())
+                platform::AfxMessageBox(message.toStdString(),
+                                        platform::kMbOk | platform::kMbIconExclamation);
+        });
+    }
     QString error;
     auto pacer = m_makeRollPacer ? m_makeRollPacer() : std::make_shared<platform::MonotonicPacer>();
     // The roll may end by itself on its own thread; the frame hears of it on
@@ -69,16 +77,13 @@ void CMainFrame::LeaveRoll() {
     if (!Rolling())
         return;
     m_timer.stop();
-    const QString message = m_pRoll->Stop();
+    m_pRoll->Stop();
     if (m_nRunState == RunState::kRolling)
         m_nRunState = RunState::kHeld;
     ShowLiveSource();
     ShowSamplePeriod();
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
-    if (!message.isEmpty())
-        platform::AfxMessageBox(message.toStdString(),
-                                platform::kMbOk | platform::kMbIconExclamation);
 }
 
 void CMainFrame::OnRollEnded() {

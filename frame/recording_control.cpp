@@ -108,14 +108,17 @@ bool RecordingControl::MoveBy(int64_t delta) {
 void RecordingControl::FitSweepLength() {
     const uint32_t length = m_doc.m_nSampleCount;
     const uint64_t count = m_pRecording->SampleCount();
-    if (m_bShortened && length == count)
-        return; // still the cut made here
-    // The user's length, set before opening or since: a recording shorter
-    // than it is drawn at its own length, and the user's comes back on Close.
-    m_nSavedSampleCount = length;
-    m_bShortened = length > count;
-    if (m_bShortened) {
-        m_doc.m_nSampleCount = static_cast<uint32_t>(count);
+    // The user's length, set before opening or since (a length that is still
+    // the cut made here is not theirs): a recording shorter than it, or one
+    // whose file was cut shorter meanwhile, is drawn at its own length, and
+    // the user's comes back on Close.
+    const uint32_t users = m_bShortened && length == m_nCutLength ? m_nSavedSampleCount : length;
+    m_nSavedSampleCount = users;
+    m_bShortened = users > count;
+    const uint32_t wanted = m_bShortened ? static_cast<uint32_t>(count) : users;
+    m_nCutLength = wanted;
+    if (wanted != length) {
+        m_doc.m_nSampleCount = wanted;
         m_doc.m_bScrollSizeDirty = 1;
     }
 }
@@ -123,13 +126,31 @@ void RecordingControl::FitSweepLength() {
 void RecordingControl::Show() {
     if (!m_pRecording)
         return;
-    FitSweepLength();
+    // A file cut short since the last look is noticed by the read; the part
+    // on view is then taken again from what remains (once more at most, for
+    // a file cut again meanwhile).
+    QString problem;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const storage::CodeRead read = ShowWindow();
+        if (read.problem.empty())
+            break;
+        problem = QString::fromStdString(read.problem);
+    }
+    if (!problem.isEmpty() && m_onProblem)
+        m_onProblem(problem);
+}
+
+storage::CodeRead RecordingControl::ShowWindow() {
+    const bool any = m_pRecording->SampleCount() > 0;
+    if (any)
+        FitSweepLength();
     const uint32_t length = WindowLength();
     // A shorter sweep length may leave the window past the end.
     m_nFirst = std::min<uint64_t>(m_nFirst, m_pRecording->SampleCount() - length);
     auto samples = m_doc.m_Samples.Lock();
-    const std::size_t copied = m_pRecording->CopyCodes(m_nFirst, length, samples.data());
-    m_doc.m_Samples.Relabel(samples, 0, static_cast<uint32_t>(copied), m_doc.m_fSamplePeriod);
+    const storage::CodeRead read = m_pRecording->ReadCodes(m_nFirst, length, samples.data());
+    m_doc.m_Samples.Relabel(samples, 0, static_cast<uint32_t>(read.count), m_doc.m_fSamplePeriod);
+    return read;
 }
 
 QString RecordingControl::StatusText() const {

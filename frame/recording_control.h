@@ -1,7 +1,7 @@
 #pragma once
-// A WAV recording on view while the scope holds. The file stays mapped; the
+// A WAV recording on view while the scope holds. The file stays open; the
 // part on view (a window as long as a sweep of the set length, at most the
-// buffer's capacity) is copied from the mapping into the published sweep and
+// buffer's capacity) is read from the file into the published sweep and
 // relabelled with the recording's period, so the trace, cursors, measurement
 // box, measurements, exports and print all work on what is on view. Moving
 // shifts the window through the recording; nothing else of it is read.
@@ -38,8 +38,14 @@ class RecordingControl {
     // it moved. Shows the new window.
     bool MoveBy(int64_t delta);
     // Copies the window into the published sweep (after a move, or after the
-    // sweep length changed).
+    // sweep length changed). A file found cut short shows what remains and
+    // is reported to the problem handler.
     void Show();
+    // Told (on the window's thread, from Show()) when the file no longer
+    // holds what it did: one text for one box.
+    void SetProblemHandler(std::function<void(const QString&)> handler) {
+        m_onProblem = std::move(handler);
+    }
 
     // The live sample period (the document's is the recording's meanwhile).
     float LiveSamplePeriod() const { return m_fSavedSamplePeriod; }
@@ -55,6 +61,7 @@ class RecordingControl {
 
   private:
     void FitSweepLength();
+    storage::CodeRead ShowWindow();
 
     CScopeDoc& m_doc;
     std::unique_ptr<storage::WavRecording> m_pRecording;
@@ -65,4 +72,6 @@ class RecordingControl {
     int32_t m_nSavedTriggerMode = 0;
     uint32_t m_nSavedSampleCount = 0;
     bool m_bShortened = false; // the sweep length was cut to a short recording's
+    uint32_t m_nCutLength = 0; // the length it was cut to
+    std::function<void(const QString&)> m_onProblem;
 };

@@ -12,6 +12,7 @@
 
 RollControl::~RollControl() {
     Stop();
+    m_finishing.clear(); // waits for their threads
 }
 
 bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pacer> pacer,
@@ -26,8 +27,9 @@ bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pa
         info.source = LivePortSource().description;
         info.software = "Zephtora " + QCoreApplication::applicationVersion().toStdString();
         std::string why;
-        m_pWriter = storage::WavWriter::Start(
-            std::filesystem::path(request.recordFile.toStdU16String()), info, {}, &why);
+        m_pWriter =
+            storage::WavWriter::Start(std::filesystem::path(request.recordFile.toStdU16String()),
+                                      info, m_writerOptions, &why);
         if (!m_pWriter) {
             if (error)
                 *error = QString::fromStdString(why);
@@ -68,21 +70,39 @@ bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pa
     return true;
 }
 
-QString RollControl::Stop() {
+void RollControl::Stop() {
     if (!m_pRoll)
-        return {};
+        return;
     m_pRoll->Stop();
     ShowNewest();
-    QString message;
-    if (m_pWriter) {
-        m_pWriter->Finish();
-        message = QString::fromStdString(m_pWriter->Message());
-        m_pWriter.reset();
-    }
+    FinishRecording();
     m_pRoll.reset();
     m_doc.m_nTriggerMode = m_nSavedTriggerMode;
     m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
-    return message;
+}
+
+void RollControl::FinishRecording() {
+    if (!m_pWriter)
+        return;
+    storage::WavWriter* writer = m_pWriter.get();
+    m_finishing.push_back(std::move(m_pWriter));
+    // From the writer's thread: the call crosses to the window's thread as an
+    // event that Qt makes.
+    writer->FinishInBackground([this, writer] {
+        QMetaObject::invokeMethod(
+            &m_endReceiver, [this, writer] { OnRecordingFinished(writer); }, Qt::QueuedConnection);
+    });
+}
+
+void RollControl::OnRecordingFinished(const storage::WavWriter* writer) {
+    const auto it = std::find_if(m_finishing.begin(), m_finishing.end(),
+                                 [writer](const auto& held) { return held.get() == writer; });
+    if (it == m_finishing.end())
+        return;
+    const QString message = QString::fromStdString((*it)->Message());
+    m_finishing.erase(it); // its thread has ended or is just ending
+    if (m_onRecordingEnd)
+        m_onRecordingEnd(message);
 }
 
 void RollControl::WithUserSettings(const std::function<void()>& fn) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CScopeDoc;
 
@@ -25,17 +26,30 @@ struct RollRequest {
 class RollControl {
   public:
     explicit RollControl(CScopeDoc& doc) : m_doc(doc) {}
-    ~RollControl(); // Stop()
+    // Stop(), then waits for the recordings still being finished.
+    ~RollControl();
 
     // Starts the roll (and the recording). False with *error set when the
     // file cannot be created; nothing runs then. onEnd runs on the roll's
     // thread when the roll ends by itself (duration, recording stopped).
     bool Start(const RollRequest& request, std::shared_ptr<platform::Pacer> pacer,
                std::function<void()> onEnd, QString* error);
-    // Ends the roll and the recording, puts the user's settings back.
-    // Returns the recording's message ("" when none).
-    QString Stop();
+    // Ends the roll and puts the user's settings back at once; the recording
+    // is finished on its writer's thread (the last flush and the syncs may
+    // take long), and the window hears of its end through the handler below.
+    void Stop();
     bool Active() const { return m_pRoll != nullptr; }
+    // Told on the window's thread, through a queued call, once a recording's
+    // file is complete: its message ("" when all went well).
+    void SetRecordingEndHandler(std::function<void(const QString&)> handler) {
+        m_onRecordingEnd = std::move(handler);
+    }
+    // Recordings whose file is still being finished.
+    bool Finishing() const { return !m_finishing.empty(); }
+    // For tests: the options of the recordings started from now on.
+    void SetWriterOptions(storage::WavWriterOptions options) {
+        m_writerOptions = std::move(options);
+    }
 
     // Copies the newest samples into the published sweep; true when new
     // ones came since the last call.
@@ -53,9 +67,19 @@ class RollControl {
     bool Ended() const { return m_pRoll && m_pRoll->End() != RollEnd::kRunning; }
 
   private:
+    void FinishRecording();
+    void OnRecordingFinished(const storage::WavWriter* writer);
+
     CScopeDoc& m_doc;
     RollRequest m_request;
+    storage::WavWriterOptions m_writerOptions;
     std::unique_ptr<storage::WavWriter> m_pWriter;
+    // Recordings handed to their thread to finish, kept until they have.
+    std::vector<std::unique_ptr<storage::WavWriter>> m_finishing;
+    std::function<void(const QString&)> m_onRecordingEnd;
+    // What the writers' threads post their end to; the destructor joins them
+    // first, and an end still posted goes with it.
+    QObject m_endReceiver;
     std::unique_ptr<RollCapture> m_pRoll;
     uint64_t m_nShown = 0;
     int32_t m_nSavedTriggerMode = 0;

@@ -6,8 +6,12 @@
 // the old file or the new one, never a mix, and a failure at any point leaves
 // the old file untouched and no temporary behind.
 //
-// An existing target keeps its permission bits; a target that is a symbolic
-// link is replaced where the link points, so the link stays a link.
+// An existing target keeps its permission bits and, where the system lets us
+// (as root), its owner and group; a target that is a symbolic link is
+// replaced where the link points, so the link stays a link (as root, only a
+// link that the kernel's protected_symlinks rule would follow). A replaced
+// file is a new file: other hard links to the old one keep the old content.
+// Only regular files are replaced: a pipe, socket or device is refused.
 
 #include <cstddef>
 #include <filesystem>
@@ -52,6 +56,9 @@ class AtomicFile {
     std::filesystem::path m_temporary;
     std::string m_error;
     int m_fd = -1;
+    // The folder the target is in, held open from the moment it was checked
+    // (where the system has folder descriptors).
+    int m_folder = -1;
     bool m_bFailed = false;
 };
 

@@ -1,10 +1,11 @@
 #include "storage/recording_file.h"
 
+#include "storage/file_replacement.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace storage {
@@ -12,13 +13,18 @@ namespace {
 
 class PosixRecordingFile final : public RecordingFile {
   public:
-    explicit PosixRecordingFile(int fd) : m_fd(fd) {}
-    ~PosixRecordingFile() override { ::close(m_fd); }
+    PosixRecordingFile(ReplacementTarget target, FileDescriptor fd, std::string temporaryName)
+        : m_target(std::move(target)), m_fd(std::move(fd)),
+          m_temporaryName(std::move(temporaryName)) {}
+    ~PosixRecordingFile() override {
+        if (!m_bInPlace)
+            RemoveTemporary(m_target.folder.Get(), m_temporaryName);
+    }
 
     int WriteAt(uint64_t offset, const void* data, std::size_t size) override {
         const auto* bytes = static_cast<const char*>(data);
         while (size > 0) {
-            const ssize_t written = ::pwrite(m_fd, bytes, size, static_cast<off_t>(offset));
+            const ssize_t written = ::pwrite(m_fd.Get(), bytes, size, static_cast<off_t>(offset));
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
@@ -32,48 +38,53 @@ class PosixRecordingFile final : public RecordingFile {
         }
         return 0;
     }
-    int Sync() override { return ::fdatasync(m_fd) == 0 ? 0 : errno; }
+    int Sync() override { return ::fdatasync(m_fd.Get()) == 0 ? 0 : errno; }
     int Truncate(uint64_t size) override {
-        return ::ftruncate(m_fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+        return ::ftruncate(m_fd.Get(), static_cast<off_t>(size)) == 0 ? 0 : errno;
+    }
+    int PutInPlace() override {
+        if (m_bInPlace)
+            return 0;
+        if (::fsync(m_fd.Get()) != 0)
+            return errno;
+        if (const int error = RenameOver(m_target.folder.Get(), m_temporaryName, m_target.name))
+            return error;
+        m_bInPlace = true;
+        // The recording goes on whether or not the folder could be flushed
+        // now; the header updates flush its data as before.
+        (void)SyncFolder(m_target.folder.Get());
+        return 0;
     }
 
   private:
-    int m_fd;
+    ReplacementTarget m_target;
+    FileDescriptor m_fd;
+    std::string m_temporaryName;
+    bool m_bInPlace = false;
 };
 
 } // namespace
 
 std::unique_ptr<RecordingFile> CreateRecordingFile(const std::filesystem::path& path,
-                                                   int* errorNumber) {
-    // A recording is a new file. An older one of the name (or the one a link
-    // names) is unlinked rather than emptied: whoever has it open or mapped,
-    // such as a window showing it, keeps the old content instead of finding
-    // its pages cut away under it.
-    // A file the user may not write stays protected (a folder's write right
-    // alone would let the unlink through), and where the folder refuses the
-    // unlink the file is emptied as before.
-    std::filesystem::path target = path;
-    struct stat old {};
-    bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (replacing) {
-        std::error_code ec;
-        target = std::filesystem::canonical(path, ec);
-        if (ec) {
-            *errorNumber = ec.value();
-            return nullptr;
-        }
-        replacing = ::access(target.c_str(), W_OK) == 0 && ::unlink(target.c_str()) == 0;
-    }
-    const int fd = ::open(target.c_str(),
-                          O_WRONLY | O_CREAT | (replacing ? O_EXCL : O_TRUNC) | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *errorNumber = errno;
+                                                   std::string* reason) {
+    ReplacementTarget target;
+    if (!FindReplacementTarget(path, &target, reason))
+        return nullptr;
+    // A file the user may not write stays protected: the folder's write
+    // right alone would let the rename replace it.
+    if (target.exists &&
+        ::faccessat(target.folder.Get(), target.name.c_str(), W_OK, AT_EACCESS) != 0) {
+        *reason = std::strerror(errno);
         return nullptr;
     }
-    if (replacing)
-        ::fchmod(fd, old.st_mode & 07777); // as the old file was
-    *errorNumber = 0;
-    return std::make_unique<PosixRecordingFile>(fd);
+    std::string temporaryName;
+    FileDescriptor fd =
+        CreateTemporaryBeside(target.folder.Get(), target.name,
+                              target.exists ? &target.existing : nullptr, &temporaryName, reason);
+    if (!fd.Valid())
+        return nullptr;
+    return std::make_unique<PosixRecordingFile>(std::move(target), std::move(fd),
+                                                std::move(temporaryName));
 }
 
 std::string SystemErrorText(int errorNumber) {

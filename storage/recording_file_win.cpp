@@ -33,6 +33,9 @@ class CrtRecordingFile final : public RecordingFile {
     }
     int Sync() override { return ::_commit(m_fd) == 0 ? 0 : errno; }
     int Truncate(uint64_t size) override { return ::_chsize_s(m_fd, static_cast<__int64>(size)); }
+    // Written in place from the start: Windows renames over an open file only
+    // through calls this layer does not make.
+    int PutInPlace() override { return 0; }
 
   private:
     int m_fd;
@@ -41,16 +44,15 @@ class CrtRecordingFile final : public RecordingFile {
 } // namespace
 
 std::unique_ptr<RecordingFile> CreateRecordingFile(const std::filesystem::path& path,
-                                                   int* errorNumber) {
+                                                   std::string* reason) {
     int fd = -1;
     const errno_t error =
         ::_wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                     _SH_DENYWR, _S_IREAD | _S_IWRITE);
     if (error != 0) {
-        *errorNumber = error;
+        *reason = SystemErrorText(error);
         return nullptr;
     }
-    *errorNumber = 0;
     return std::make_unique<CrtRecordingFile>(fd);
 }
 

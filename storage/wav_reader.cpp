@@ -3,11 +3,17 @@
 #include "storage/wav_format.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace storage {
 namespace {
+
+// An INFO list larger than this is skipped, not read: ours are a few hundred
+// bytes, and a damaged size must not make the reader allocate gigabytes.
+constexpr uint32_t kLargestInfo = uint32_t{1} << 20;
 
 uint16_t U16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -28,101 +34,187 @@ std::string EntryText(const uint8_t* p, uint32_t size) {
     return std::string(text, strnlen(text, size));
 }
 
+bool ReadExactly(ReadOnlyFile& file, uint64_t offset, void* out, std::size_t size) {
+    std::string ignored;
+    return file.ReadAt(offset, out, size, &ignored) == static_cast<int64_t>(size);
+}
+
 } // namespace
 
 std::unique_ptr<WavRecording> WavRecording::Open(const std::filesystem::path& path,
                                                  std::string* error) {
-    std::string reason;
-    std::unique_ptr<MappedFile> map = MapFile(path, &reason);
-    const auto fail = [&](const std::string& why) {
-        if (error)
-            *error = path.string() + ": " + why;
-        return nullptr;
-    };
-    if (!map)
-        return fail(reason);
-    const uint8_t* bytes = map->data();
-    const uint64_t size = map->size();
-    if (size < 12 || !(IdIs(bytes, "RIFF") || IdIs(bytes, "RF64")) || !IdIs(bytes + 8, "WAVE"))
-        return fail("not a WAV file");
+    std::string why;
+    std::unique_ptr<ReadOnlyFile> file = OpenForReading(path, &why);
+    std::unique_ptr<WavRecording> rec;
+    if (file) {
+        rec.reset(new WavRecording);
+        rec->m_path = path;
+        rec->m_pFile = std::move(file);
+        if (!rec->ParseChunks(&why))
+            rec.reset();
+    }
+    if (!rec && error)
+        *error = path.string() + ": " + why;
+    return rec;
+}
 
-    std::unique_ptr<WavRecording> rec(new WavRecording);
+bool WavRecording::ParseChunks(std::string* why) {
+    const int64_t sizeNow = m_pFile->CurrentSize();
+    uint8_t head[12];
+    if (sizeNow < 12 || !ReadExactly(*m_pFile, 0, head, sizeof head) ||
+        !(IdIs(head, "RIFF") || IdIs(head, "RF64")) || !IdIs(head + 8, "WAVE")) {
+        *why = "not a WAV file";
+        return false;
+    }
+    const auto size = static_cast<uint64_t>(sizeNow);
     uint64_t dataSize64 = 0;
     bool haveFormat = false;
     uint64_t at = 12;
     while (at + 8 <= size) {
-        const uint8_t* chunk = bytes + at;
+        uint8_t chunk[8];
+        if (!ReadExactly(*m_pFile, at, chunk, sizeof chunk))
+            break;
         const uint32_t chunkSize = U32(chunk + 4);
-        const uint8_t* body = chunk + 8;
-        const uint64_t bodyRoom = size - at - 8;
+        const uint64_t body = at + 8;
+        const uint64_t bodyRoom = size - body;
         if (IdIs(chunk, "ds64") && chunkSize >= 16 && bodyRoom >= 16) {
-            dataSize64 = U64(body + 8);
+            uint8_t sizes[16];
+            if (ReadExactly(*m_pFile, body, sizes, sizeof sizes))
+                dataSize64 = U64(sizes + 8);
         } else if (IdIs(chunk, "fmt ") && chunkSize >= 16 && bodyRoom >= 16) {
-            const uint16_t format = U16(body);
-            const uint16_t channels = U16(body + 2);
-            rec->m_nRate = U32(body + 4);
-            rec->m_nBits = U16(body + 14);
-            // 0xFFFE (extensible) carries PCM in its sub-format's first two bytes.
-            const bool pcm = format == 1 || (format == 0xFFFE && chunkSize >= 40 &&
-                                             bodyRoom >= 40 && U16(body + 24) == 1);
-            if (!pcm || channels != 1 || (rec->m_nBits != 8 && rec->m_nBits != 16))
-                return fail("not a mono 8- or 16-bit PCM WAV file");
-            if (rec->m_nRate == 0)
-                return fail("the sample rate is 0");
+            if (!ParseFormat(chunkSize, body, bodyRoom, why))
+                return false;
             haveFormat = true;
-        } else if (IdIs(chunk, "LIST") && chunkSize >= 4 && bodyRoom >= chunkSize &&
-                   IdIs(body, "INFO")) {
-            uint64_t entry = 4;
-            while (entry + 8 <= chunkSize) {
-                const uint8_t* e = body + entry;
-                const uint32_t entrySize = U32(e + 4);
-                if (entry + 8 + entrySize > chunkSize)
-                    break;
-                const std::string text = EntryText(e + 8, entrySize);
-                if (IdIs(e, "ICMT")) {
-                    if (const auto scale = ParseScale(text)) {
-                        rec->m_fVoltsPerCode = *scale;
-                        rec->m_bHasScale = true;
-                    }
-                } else if (IdIs(e, "ICRD")) {
-                    rec->m_startTime = text;
-                } else if (IdIs(e, "ISRC")) {
-                    rec->m_source = text;
-                } else if (IdIs(e, "ISFT")) {
-                    rec->m_software = text;
-                }
-                entry += 8 + entrySize + (entrySize % 2);
-            }
+        } else if (IdIs(chunk, "LIST") && chunkSize >= 4 && bodyRoom >= chunkSize) {
+            ParseInfo(chunkSize, body);
         } else if (IdIs(chunk, "data")) {
-            if (!haveFormat)
-                return fail("the data comes before the format");
+            if (!haveFormat) {
+                *why = "the data comes before the format";
+                return false;
+            }
             uint64_t dataSize = chunkSize;
-            if (chunkSize == 0xFFFFFFFFu && IdIs(bytes, "RF64"))
+            if (chunkSize == 0xFFFFFFFFu && IdIs(head, "RF64"))
                 dataSize = dataSize64;
             // A recording cut short (killed, power lost) may hold more than its
             // header states, a damaged one less: show what is really there.
             dataSize = std::min(dataSize, bodyRoom);
-            rec->m_pData = body;
-            rec->m_nCount = dataSize / (rec->m_nBits / 8);
-            rec->m_pMap = std::move(map);
-            return rec;
+            m_nDataOffset = body;
+            m_nCount = dataSize / static_cast<uint64_t>(m_nBits / 8);
+            return true;
         }
         at += 8 + uint64_t{chunkSize} + (chunkSize % 2);
     }
-    return fail(haveFormat ? "no samples in the file" : "not a WAV file");
+    *why = haveFormat ? "no samples in the file" : "not a WAV file";
+    return false;
 }
 
-std::size_t WavRecording::CopyCodes(uint64_t first, std::size_t count, uint8_t* out) const {
-    if (first >= m_nCount)
-        return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(count, m_nCount - first));
-    if (m_nBits == 8) {
-        std::memcpy(out, m_pData + first, n);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = Code(first + i);
+bool WavRecording::ParseFormat(uint32_t chunkSize, uint64_t at, uint64_t bodyRoom,
+                               std::string* why) {
+    uint8_t body[40] = {};
+    const auto length = static_cast<std::size_t>(std::min<uint64_t>({chunkSize, 40, bodyRoom}));
+    if (!ReadExactly(*m_pFile, at, body, length)) {
+        *why = "not a WAV file";
+        return false;
     }
-    return n;
+    const uint16_t format = U16(body);
+    const uint16_t channels = U16(body + 2);
+    m_nRate = U32(body + 4);
+    m_nBits = U16(body + 14);
+    // 0xFFFE (extensible) carries PCM in its sub-format's first two bytes.
+    const bool pcm = format == 1 ||
+                     (format == 0xFFFE && chunkSize >= 40 && bodyRoom >= 40 && U16(body + 24) == 1);
+    if (!pcm || channels != 1 || (m_nBits != 8 && m_nBits != 16)) {
+        *why = "not a mono 8- or 16-bit PCM WAV file";
+        return false;
+    }
+    if (m_nRate == 0) {
+        *why = "the sample rate is 0";
+        return false;
+    }
+    return true;
+}
+
+void WavRecording::ParseInfo(uint32_t chunkSize, uint64_t at) {
+    if (chunkSize > kLargestInfo)
+        return;
+    std::vector<uint8_t> list(chunkSize);
+    if (!ReadExactly(*m_pFile, at, list.data(), list.size()) || !IdIs(list.data(), "INFO"))
+        return;
+    uint64_t entry = 4;
+    while (entry + 8 <= chunkSize) {
+        const uint8_t* e = list.data() + entry;
+        const uint32_t entrySize = U32(e + 4);
+        if (entry + 8 + entrySize > chunkSize)
+            break;
+        const std::string text = EntryText(e + 8, entrySize);
+        if (IdIs(e, "ICMT")) {
+            if (const auto scale = ParseScale(text)) {
+                m_fVoltsPerCode = *scale;
+                m_bHasScale = true;
+            }
+        } else if (IdIs(e, "ICRD")) {
+            m_startTime = text;
+        } else if (IdIs(e, "ISRC")) {
+            m_source = text;
+        } else if (IdIs(e, "ISFT")) {
+            m_software = text;
+        }
+        entry += 8 + entrySize + (entrySize % 2);
+    }
+}
+
+bool WavRecording::NoticeShrink() {
+    const int64_t size = m_pFile->CurrentSize();
+    if (size < 0)
+        return false;
+    const auto width = static_cast<uint64_t>(m_nBits / 8);
+    const uint64_t end = static_cast<uint64_t>(size);
+    const uint64_t held = end > m_nDataOffset ? (end - m_nDataOffset) / width : 0;
+    if (held >= m_nCount)
+        return false;
+    m_nCount = held;
+    return true;
+}
+
+std::string WavRecording::ShrinkText() const {
+    char remains[96];
+    std::snprintf(remains, sizeof remains, "%llu samples (%.3f s) remain",
+                  static_cast<unsigned long long>(m_nCount),
+                  static_cast<double>(m_nCount) / m_nRate);
+    return m_path.string() + ": the file was cut short while on view; " +
+           (m_nCount == 0 ? std::string("no samples remain") : std::string(remains)) + ".";
+}
+
+CodeRead WavRecording::ReadCodes(uint64_t first, std::size_t count, uint8_t* out) {
+    CodeRead result;
+    if (NoticeShrink())
+        result.problem = ShrinkText();
+    if (first >= m_nCount)
+        return result;
+    const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(count, m_nCount - first));
+    const std::size_t width = static_cast<std::size_t>(m_nBits / 8);
+    std::string error;
+    int64_t got = 0;
+    if (width == 1) {
+        got = m_pFile->ReadAt(m_nDataOffset + first, out, wanted, &error);
+    } else {
+        std::vector<uint8_t> raw(wanted * width);
+        got = m_pFile->ReadAt(m_nDataOffset + first * width, raw.data(), raw.size(), &error);
+        for (int64_t i = 0; 2 * i + 1 < got; ++i)
+            out[i] = static_cast<uint8_t>(raw[static_cast<std::size_t>(2 * i + 1)] ^ 0x80);
+    }
+    if (got < 0) {
+        result.problem = m_path.string() + ": " + error;
+        return result;
+    }
+    result.count = static_cast<std::size_t>(got) / width;
+    if (result.count < wanted) {
+        // Cut short between the look at its size and the read.
+        NoticeShrink();
+        m_nCount = std::min<uint64_t>(m_nCount, first + result.count);
+        result.problem = ShrinkText();
+    }
+    return result;
 }
 
 } // namespace storage

@@ -1,30 +1,41 @@
 #pragma once
 // A WAV recording opened for viewing: ours, or any 8- or 16-bit PCM mono
-// WAV (RF64 too). The file is mapped, not read, so a recording larger than
-// memory opens at once; samples are read where they are looked at.
+// WAV (RF64 too). Only the header is read on opening, so a recording larger
+// than memory opens at once; samples are read where they are looked at.
+//
+// The file is read, not mapped: another program may cut it short while it is
+// on view (or record over it where it cannot be replaced). A read then says
+// so once, and what remains of the recording stays readable.
 //
 // Samples come out as converter codes: 8-bit data as it stands, 16-bit data
 // by its top byte (offset to unsigned). Without our scale entry the codes are
 // taken on the converter's 5 V scale.
 
-#include "storage/mapped_file.h"
+#include "storage/read_only_file.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 
 namespace storage {
 
+// What a read of codes gave: how many, and what happened to the file when it
+// no longer holds what it did ("" when nothing did).
+struct CodeRead {
+    std::size_t count = 0;
+    std::string problem;
+};
+
 class WavRecording {
   public:
     // Null with *error set ("FILE: not a WAV file") when it cannot be shown.
+    // Only regular files are opened (a pipe is refused, never waited on).
     static std::unique_ptr<WavRecording> Open(const std::filesystem::path& path,
                                               std::string* error);
 
     uint32_t SampleRate() const { return m_nRate; }
+    // The samples the file holds; fewer once it was seen cut short.
     uint64_t SampleCount() const { return m_nCount; }
     int BitsPerSample() const { return m_nBits; }
     // Volts per code, and whether the file said so (false: the 5 V scale).
@@ -34,25 +45,24 @@ class WavRecording {
     const std::string& Source() const { return m_source; }
     const std::string& Software() const { return m_software; }
 
-    // The code of sample i (i < SampleCount()).
-    uint8_t Code(uint64_t i) const {
-        if (m_nBits == 8)
-            return m_pData[i];
-        const uint8_t high = m_pData[2 * i + 1];
-        return static_cast<uint8_t>(high ^ 0x80);
-    }
-    // 8-bit data straight from the mapping; empty for 16-bit data.
-    std::span<const uint8_t> Codes8() const {
-        return m_nBits == 8 ? std::span<const uint8_t>(m_pData, static_cast<std::size_t>(m_nCount))
-                            : std::span<const uint8_t>();
-    }
     // Samples first .. first+count-1 (clipped to the recording) into out.
-    std::size_t CopyCodes(uint64_t first, std::size_t count, uint8_t* out) const;
+    // A file found shorter than before (or a failed read) is a problem
+    // named in the result; SampleCount() then counts what remains.
+    CodeRead ReadCodes(uint64_t first, std::size_t count, uint8_t* out);
 
   private:
     WavRecording() = default;
-    std::unique_ptr<MappedFile> m_pMap;
-    const uint8_t* m_pData = nullptr;
+    bool ParseChunks(std::string* why);
+    bool ParseFormat(uint32_t chunkSize, uint64_t at, uint64_t bodyRoom, std::string* why);
+    void ParseInfo(uint32_t chunkSize, uint64_t at);
+    // Notices a file that ends before the samples counted so far; true when
+    // it did (the count is then what remains).
+    bool NoticeShrink();
+    std::string ShrinkText() const;
+
+    std::filesystem::path m_path;
+    std::unique_ptr<ReadOnlyFile> m_pFile;
+    uint64_t m_nDataOffset = 0;
     uint64_t m_nCount = 0;
     uint32_t m_nRate = 0;
     int m_nBits = 8;

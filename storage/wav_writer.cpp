@@ -20,19 +20,27 @@ std::string SecondsText(uint64_t samples, uint32_t rate) {
     return text;
 }
 
+std::string CannotCreate(const std::filesystem::path& path, const std::string& reason) {
+    return "Cannot create " + path.string() + ": " + reason;
+}
+
 } // namespace
 
 std::unique_ptr<WavWriter> WavWriter::Start(const std::filesystem::path& path, const WavInfo& info,
                                             WavWriterOptions options, std::string* error) {
     IgnoreFileSizeSignal();
-    int errorNumber = 0;
-    std::unique_ptr<RecordingFile> file = CreateRecordingFile(path, &errorNumber);
+    std::string reason;
+    std::unique_ptr<RecordingFile> file = CreateRecordingFile(path, &reason);
     const std::string header = BuildWavHeader(info, 0, false);
-    if (file)
-        errorNumber = file->WriteAt(0, header.data(), header.size());
-    if (errorNumber != 0) {
+    if (file) {
+        if (const int errorNumber = file->WriteAt(0, header.data(), header.size())) {
+            reason = SystemErrorText(errorNumber);
+            file.reset(); // removes the new file; an old one is as it was
+        }
+    }
+    if (!file) {
         if (error)
-            *error = "Cannot create " + path.string() + ": " + SystemErrorText(errorNumber);
+            *error = CannotCreate(path, reason);
         return nullptr;
     }
     std::unique_ptr<WavWriter> writer(
@@ -77,16 +85,26 @@ bool WavWriter::Append(std::span<const uint8_t> codes) {
 }
 
 void WavWriter::Finish() {
-    if (m_bFinished)
-        return;
-    m_bFinished = true;
-    m_bFinishing.store(true, std::memory_order_release);
-    {
-        std::lock_guard lock(m_mutex); // the wake-up cannot fall between check and wait
-    }
-    m_wake.notify_one();
+    RequestFinish(nullptr);
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void WavWriter::FinishInBackground(std::function<void()> onFinished) {
+    RequestFinish(std::move(onFinished));
+}
+
+void WavWriter::RequestFinish(std::function<void()> onFinished) {
+    if (m_bFinishRequested)
+        return;
+    m_bFinishRequested = true;
+    {
+        // Under the lock: the wake-up cannot fall between check and wait.
+        std::lock_guard lock(m_mutex);
+        m_onFinished = std::move(onFinished);
+        m_bFinishing.store(true, std::memory_order_release);
+    }
+    m_wake.notify_one();
 }
 
 std::string WavWriter::Message() const {
@@ -126,9 +144,29 @@ void WavWriter::ThreadProc() {
                     "first " +
                     SecondsText(SamplesWritten(), m_info.sampleRate) + ".";
     }
-    if (ok)
-        WriteHeader(true);
+    if (ok && WriteHeader(true) && !m_bInPlace)
+        PutInPlace();
     m_pFile.reset();
+    std::function<void()> onFinished;
+    {
+        std::lock_guard lock(m_mutex);
+        onFinished = std::move(m_onFinished);
+    }
+    if (onFinished)
+        onFinished();
+}
+
+// The recording takes the target's name once its header states samples that
+// are on the disk (or, for one without samples, at its end).
+bool WavWriter::PutInPlace() {
+    if (SamplesWritten() > 0 && !WriteHeader(false))
+        return false;
+    if (const int error = m_pFile->PutInPlace()) {
+        StopWithError(error);
+        return false;
+    }
+    m_bInPlace = true;
+    return true;
 }
 
 bool WavWriter::WriteQueued() {
@@ -149,6 +187,9 @@ bool WavWriter::WriteQueued() {
         }
         m_nWritten.store(written + size, std::memory_order_release);
         m_nConsumedTotal.store(consumed + size, std::memory_order_release);
+        // The first block is on the disk: the recording has started.
+        if (!m_bInPlace && !PutInPlace())
+            return false;
     }
 }
 
@@ -174,9 +215,16 @@ bool WavWriter::WriteHeader(bool final) {
     return true;
 }
 
-// Cuts the file back to the blocks written whole and states their size.
+// Cuts the file back to the blocks written whole and states their size. A
+// recording that never took the target's name has not started: its file goes
+// (when the writer closes it) and the old one stays.
 void WavWriter::StopWithError(int errorNumber) {
     m_bStopped.store(true, std::memory_order_release);
+    if (!m_bInPlace) {
+        std::lock_guard lock(m_mutex);
+        m_message = CannotCreate(m_path, SystemErrorText(errorNumber));
+        return;
+    }
     const uint64_t samples = SamplesWritten();
     (void)m_pFile->Truncate(m_nDataOffset + samples);
     const uint64_t riffSize = m_nDataOffset - 8 + samples;

@@ -6,6 +6,11 @@
 // a program that is killed or a machine that loses power leaves a file that
 // opens with all but the last second.
 //
+// The recording is made under a temporary name beside the target and takes
+// the target's name once its header and first samples are on the disk, so a
+// recording that cannot start (no room, a file-size limit) leaves an older
+// file of that name as it was.
+//
 // A write that fails (disk full, file-size limit, an I/O error) stops the
 // recording at the last whole block written, with a valid header; a queue
 // that overflows (the disk too slow) stops it too. Either way there is one
@@ -59,8 +64,14 @@ class WavWriter {
     bool Append(std::span<const uint8_t> codes);
 
     // Writes what is queued, the final header, and closes the file. Returns
-    // once done; later calls do nothing.
+    // once done; later calls do nothing. For callers that may wait (a run
+    // without a window).
     void Finish();
+    // The same on the writer's thread, without waiting: the final flush and
+    // the syncs may take long on a slow disk. onFinished runs on the writer's
+    // thread once the file is complete and Message() final. The writer must
+    // live until then; destroying it waits for the end.
+    void FinishInBackground(std::function<void()> onFinished);
 
     // True once a write error or an overflow stopped the recording.
     bool Stopped() const { return m_bStopped.load(std::memory_order_acquire); }
@@ -77,7 +88,9 @@ class WavWriter {
     void ThreadProc();
     bool WriteQueued();
     bool WriteHeader(bool final);
+    bool PutInPlace();
     void StopWithError(int errorNumber);
+    void RequestFinish(std::function<void()> onFinished);
 
     std::filesystem::path m_path;
     WavInfo m_info;
@@ -85,6 +98,7 @@ class WavWriter {
     std::unique_ptr<RecordingFile> m_pFile;
     uint64_t m_nDataOffset;
     bool m_bRf64 = false;
+    bool m_bInPlace = false; // the file has taken the target's name
 
     // The queue: one producer (the capture), one consumer (the writer).
     std::unique_ptr<uint8_t[]> m_pQueue;
@@ -98,8 +112,9 @@ class WavWriter {
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::string m_message;
+    std::function<void()> m_onFinished;
     std::thread m_thread;
-    bool m_bFinished = false;
+    bool m_bFinishRequested = false; // the owner's thread only
 };
 
 } // namespace storage

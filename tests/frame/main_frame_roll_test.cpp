@@ -12,8 +12,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -39,9 +42,11 @@ class RollModeTest : public FrameFixture {
         FrameFixture::TearDown();
     }
     bool Enabled(int id) const { return m_frame->Action(id)->isEnabled(); }
-    // Lets the roll's end reach the frame.
+    // Lets the roll's end reach the frame, and its recording's end after it.
     void WaitForRollEnd() {
         for (int i = 0; i < 100000 && m_frame->Rolling(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (int i = 0; i < 100000 && m_frame->Roll() && m_frame->Roll()->Finishing(); ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
@@ -183,6 +188,50 @@ TEST_F(RollModeTest, CancellingTheDialogChangesNothing) {
     m_frame->OnCommand(ID_ROLL);
     EXPECT_FALSE(m_frame->Rolling());
     EXPECT_EQ(m_frame->GetRunState(), state);
+}
+
+// Leaving a roll never waits for the disk: the recording's last flush and
+// syncs run on its writer's thread, and its end reaches the window through a
+// queued call once the file is complete.
+TEST_F(RollModeTest, LeavingARecordingRollDoesNotWaitForTheDisk) {
+    std::atomic<bool> leaving{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::once_flag once;
+    const auto openGate = [&] { std::call_once(once, [&] { release.set_value(); }); };
+    storage::WavWriterOptions options;
+    options.onHeaderUpdate = [&](uint64_t) {
+        if (leaving)
+            released.wait(); // the disk is slow today
+    };
+    m_frame->OnCommand(ID_HOLD); // the roll alone on the port
+    RollControl roll(*m_doc);
+    roll.SetWriterOptions(options);
+    std::vector<QString> ends;
+    roll.SetRecordingEndHandler([&ends](const QString& message) { ends.push_back(message); });
+    RollRequest request;
+    request.rateHz = 1000;
+    request.recordFile = m_dir.filePath(QStringLiteral("slow.wav"));
+    QString error;
+    ASSERT_TRUE(roll.Start(request, std::make_shared<platform::VirtualPacer>(m_pClock), {}, &error))
+        << error.toStdString();
+    // Should leaving wait for the disk after all, this lets it go on.
+    std::thread rescue([&] {
+        if (released.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            openGate();
+    });
+    leaving = true;
+    roll.Stop();
+    const bool stillFinishing = roll.Finishing();
+    openGate();
+    rescue.join();
+    EXPECT_TRUE(stillFinishing);
+    EXPECT_TRUE(ends.empty());
+    for (int i = 0; i < 100000 && roll.Finishing(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ends, std::vector<QString>{QString()});
+    std::string why;
+    EXPECT_TRUE(storage::WavRecording::Open(request.recordFile.toStdString(), &why)) << why;
 }
 
 } // namespace

@@ -187,7 +187,7 @@ TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView)
     m_frame->OnCommand(ID_HOLD);
 }
 
-// Longer than the buffer holds: the file stays mapped and the part on view
+// Longer than the buffer holds: the file stays open and the part on view
 // moves through it, page by page past the end of the scroll bar, to its last
 // sample and back to its first.
 TEST_F(OpenRecordingTest, ARecordingLongerThanTheBufferScrollsToItsEnd) {
@@ -305,6 +305,45 @@ TEST_F(OpenRecordingTest, AFileThatCannotBeShownGetsOneBoxAndChangesNothing) {
         auto samples = m_doc->m_Samples.Lock();
         EXPECT_EQ(samples[999], 77);
     }
+}
+
+// Another program cuts the file short while it is on view: the next look
+// at it shows what remains with one box, and the program goes on; a file with
+// nothing left is left. (Read from a mapping, the look ended the program.)
+TEST_F(OpenRecordingTest, AFileCutShortWhileOnViewShowsWhatRemainsWithOneBox) {
+    m_doc->m_nSampleCount = 2000;
+    const QString file = WriteCalibrator("cut.wav", 50'000);
+    Open(file);
+    ASSERT_TRUE(m_frame->RecordingOpen());
+    storage::WavInfo info;
+    info.sampleRate = 10'000;
+    const uint64_t header = storage::WavDataOffset(info);
+    std::filesystem::resize_file(file.toStdString(), header + 3000);
+    Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find("cut.wav: the file was cut short while on view; 3000 samples"),
+              std::string::npos)
+        << m_boxes[0].text;
+    ASSERT_TRUE(m_frame->RecordingOpen());
+    EXPECT_EQ(m_frame->Recording()->First() + m_frame->Recording()->WindowLength(), 3000u);
+    const std::vector<uint8_t> shown = OnView();
+    ASSERT_EQ(shown.size(), 2000u);
+    EXPECT_EQ(shown.front(), CalibratorCode(1000));
+    EXPECT_EQ(shown.back(), CalibratorCode(2999));
+    EXPECT_TRUE(m_frame->SourceLabel()->text().contains(QStringLiteral("of 0.300 s")))
+        << m_frame->SourceLabel()->text().toStdString();
+    Bar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_boxes.size(), 1u);
+
+    std::filesystem::resize_file(file.toStdString(), header - 4);
+    Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_NE(m_boxes[1].text.find("no samples remain"), std::string::npos) << m_boxes[1].text;
+    EXPECT_FALSE(m_frame->RecordingOpen());
+    EXPECT_EQ(m_doc->m_nSampleCount, 2000u);
 }
 
 } // namespace

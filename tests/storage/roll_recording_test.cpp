@@ -2,6 +2,7 @@
 #include "acquisition/roll.h"
 #include "analysis/measurements.h"
 #include "platform/simulated_converter.h"
+#include "recording_codes.h"
 #include "storage/wav_reader.h"
 #include "storage/wav_writer.h"
 #include "third_party_readers.h"
@@ -44,7 +45,7 @@ TEST(RollRecordingTest, TheCalibratorRecordedAt10kHzReads1000HzFromTheFile) {
     auto rec = storage::WavRecording::Open(file, &error);
     ASSERT_TRUE(rec) << error;
     EXPECT_EQ(rec->SampleCount(), 30'000u);
-    const auto m = analysis::MeasureSweep(rec->Codes8(), 1e6 / rec->SampleRate(), 1.0);
+    const auto m = analysis::MeasureSweep(AllCodes(*rec), 1e6 / rec->SampleRate(), 1.0);
     ASSERT_TRUE(m.frequency.Valid()) << m.frequency.reason;
     EXPECT_NEAR(m.frequency.value, 1000.0, 1.0);
 

@@ -1,11 +1,16 @@
 #include "storage/wav_reader.h"
 
+#include "pipe_guard.h"
+#include "recording_codes.h"
+#include "storage/wav_writer.h"
 #include "support/scratch_folder.h"
 #include "third_party_readers.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <numeric>
+#include <sys/stat.h>
 
 namespace {
 
@@ -65,7 +70,7 @@ TEST_F(WavReaderTest, AnotherProgramsFilesShowOnTheFiveVoltScale) {
         EXPECT_EQ(rec->BitsPerSample(), 8 * c.width);
         ASSERT_EQ(rec->SampleCount(), c.codes.size());
         std::vector<uint8_t> codes(c.codes.size());
-        EXPECT_EQ(rec->CopyCodes(0, codes.size() + 5, codes.data()), codes.size());
+        EXPECT_EQ(rec->ReadCodes(0, codes.size() + 5, codes.data()).count, codes.size());
         EXPECT_EQ(codes, c.codes);
     }
 }
@@ -97,7 +102,79 @@ TEST_F(WavReaderTest, AFileCutShortShowsWhatItHolds) {
     auto rec = storage::WavRecording::Open(file, &error);
     ASSERT_TRUE(rec) << error;
     EXPECT_EQ(rec->SampleCount(), 150u);
-    EXPECT_EQ(rec->Codes8().back(), 149);
+    EXPECT_EQ(AllCodes(*rec).back(), 149);
+}
+
+// Open Recording on a pipe (or a link to one) must not wait for a writer that
+// may never come, and a device is no recording: both are refused with the
+// writer's words, at once.
+TEST_F(WavReaderTest, APipeOrADeviceIsRefusedWithoutWaiting) {
+    const fs::path pipe = m_folder / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(pipe, m_folder / "to-pipe.wav");
+    for (const fs::path& file : {pipe, m_folder / "to-pipe.wav", fs::path("/dev/null")}) {
+        SCOPED_TRACE(file.string());
+        std::string error;
+        std::unique_ptr<storage::WavRecording> rec;
+        EXPECT_TRUE(
+            FinishesWithoutWaiting([&] { rec = storage::WavRecording::Open(file, &error); }, pipe));
+        EXPECT_FALSE(rec);
+        EXPECT_EQ(error, file.string() + ": it is not a regular file");
+    }
+}
+
+// Another program cuts the file short while it is on view (or records over it
+// where it cannot replace it): the next read returns what remains and says so
+// once, and the recording stays readable. Read from a mapping, the same look
+// ended the process with SIGBUS.
+TEST_F(WavReaderTest, AFileCutShortWhileOnViewReadsWhatRemainsAndSaysSoOnce) {
+    storage::WavInfo info;
+    info.sampleRate = 1000;
+    const uint64_t header = storage::WavDataOffset(info);
+    struct Case {
+        uint64_t keptBytes; // of the data; below 0: into the header
+        int64_t cutIntoHeader;
+        uint64_t first;
+        std::size_t expected;
+        const char* remains;
+    };
+    const std::vector<Case> cases = {
+        {4000, 0, 0, 4000, "4000 samples (4.000 s) remain"},
+        {4000, 0, 6000, 0, "4000 samples (4.000 s) remain"},
+        {0, 10, 0, 0, "no samples remain"},
+    };
+    std::vector<uint8_t> ramp(10'000);
+    std::iota(ramp.begin(), ramp.end(), uint8_t{0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        const fs::path file = m_folder / "rec.wav";
+        std::string error;
+        {
+            auto writer = storage::WavWriter::Start(file, info, {}, &error);
+            ASSERT_TRUE(writer) << error;
+            ASSERT_TRUE(writer->Append(ramp));
+            writer->Finish();
+        }
+        auto rec = storage::WavRecording::Open(file, &error);
+        ASSERT_TRUE(rec) << error;
+        ASSERT_EQ(rec->SampleCount(), 10'000u);
+        fs::resize_file(file, header + c.keptBytes - static_cast<uint64_t>(c.cutIntoHeader));
+
+        std::vector<uint8_t> out(10'000);
+        const storage::CodeRead read = rec->ReadCodes(c.first, out.size(), out.data());
+        EXPECT_EQ(read.count, c.expected);
+        EXPECT_EQ(read.problem,
+                  file.string() + ": the file was cut short while on view; " + c.remains + ".");
+        EXPECT_EQ(rec->SampleCount(), c.keptBytes);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<long>(read.count),
+                               ramp.begin() + static_cast<long>(c.first)));
+        // Said once: what remains reads as any recording.
+        const storage::CodeRead again = rec->ReadCodes(0, out.size(), out.data());
+        EXPECT_EQ(again.problem, "");
+        EXPECT_EQ(again.count, c.keptBytes);
+        EXPECT_EQ(AllCodes(*rec), std::vector<uint8_t>(
+                                      ramp.begin(), ramp.begin() + static_cast<long>(c.keptBytes)));
+    }
 }
 
 } // namespace

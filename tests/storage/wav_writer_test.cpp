@@ -1,16 +1,23 @@
 #include "storage/wav_reader.h"
 
+#include "pipe_guard.h"
+#include "recording_codes.h"
 #include "storage/wav_writer.h"
 #include "support/scratch_folder.h"
 #include "third_party_readers.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <numeric>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,8 +86,7 @@ TEST_F(WavFileTest, WhatIsWrittenReadsBackWithItsInformation) {
         EXPECT_EQ(rec->Source(), "simulated converter (1 kHz calibrator)");
         EXPECT_EQ(rec->Software(), "Zephtora 1.3");
         const std::vector<uint8_t> expected = Ramp(total);
-        ASSERT_EQ(rec->Codes8().size(), total);
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rec->Codes8().begin()));
+        EXPECT_EQ(AllCodes(*rec), expected);
         EXPECT_EQ(fs::file_size(file), storage::WavDataOffset(TestInfo()) + total);
     }
 }
@@ -122,7 +128,7 @@ TEST_F(WavFileTest, PastTheSizeLimitTheFileTurnsIntoRf64) {
     auto rec = storage::WavRecording::Open(file, &error);
     ASSERT_TRUE(rec) << error;
     EXPECT_EQ(rec->SampleCount(), 6001u);
-    EXPECT_EQ(rec->Codes8()[6000], Ramp(6001)[6000]);
+    EXPECT_EQ(AllCodes(*rec), Ramp(6001));
     if (!Installed("/usr/bin/sox"))
         GTEST_SKIP() << "sox is not installed";
     EXPECT_EQ(RunCommand("sox --i -s " + Quoted(file)).output, "6001\n");
@@ -179,7 +185,7 @@ TEST_F(WavFileTest, AFileSizeLimitStopsAtAWholeBlockWithAValidFile) {
     EXPECT_EQ(rec->SampleCount(), writer->SamplesWritten());
     EXPECT_EQ(fs::file_size(file), storage::WavDataOffset(TestInfo()) + rec->SampleCount());
     const std::vector<uint8_t> expected = Ramp(rec->SampleCount());
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rec->Codes8().begin()));
+    EXPECT_EQ(AllCodes(*rec), expected);
     if (Installed("/usr/bin/python3")) {
         const auto wave = test_readers::PythonWave(file);
         EXPECT_EQ(wave.status, 0) << wave.output;
@@ -256,8 +262,7 @@ TEST_F(WavFileTest, RecordingOverAFileOnViewLeavesTheViewItsSamples) {
         ASSERT_TRUE(writer->Append(std::vector<uint8_t>(100, 9)));
         writer->Finish();
         const std::vector<uint8_t> ramp = Ramp(5000);
-        ASSERT_EQ(onView->Codes8().size(), 5000u);
-        EXPECT_TRUE(std::equal(ramp.begin(), ramp.end(), onView->Codes8().begin()));
+        EXPECT_EQ(AllCodes(*onView), ramp);
         auto recorded = storage::WavRecording::Open(file, &error);
         ASSERT_TRUE(recorded) << error;
         EXPECT_EQ(recorded->SampleCount(), 100u);
@@ -278,6 +283,90 @@ TEST_F(WavFileTest, AnUnwritablePathIsRefusedWithItsReason) {
     EXPECT_FALSE(writer);
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+// A pipe or a device is no place for a recording: refused at once with the
+// writer's words (an open of a pipe without a reader used to wait for good),
+// and left as it was.
+TEST_F(WavFileTest, APipeOrADeviceIsRefusedWithoutWaitingAndStaysAsItWas) {
+    const fs::path pipe = m_folder / "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& target : {pipe, fs::path("/dev/null")}) {
+        SCOPED_TRACE(target.string());
+        std::string error;
+        std::unique_ptr<storage::WavWriter> writer;
+        EXPECT_TRUE(FinishesWithoutWaiting(
+            [&] { writer = storage::WavWriter::Start(target, TestInfo(), {}, &error); }, pipe));
+        EXPECT_FALSE(writer);
+        EXPECT_EQ(error, "Cannot create " + target.string() + ": it is not a regular file");
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+}
+
+// A new recording takes the old one's name only once its first samples are
+// on the disk: until then the old file is there as it was.
+TEST_F(WavFileTest, TheOldRecordingStaysUntilTheNewOneHasStarted) {
+    const fs::path file = m_folder / "rec.wav";
+    std::ofstream(file, std::ios::binary) << "an older recording";
+    std::promise<void> firstUpdate;
+    std::atomic<bool> told{false};
+    storage::WavWriterOptions options;
+    options.onHeaderUpdate = [&](uint64_t samples) {
+        if (samples > 0 && !told.exchange(true))
+            firstUpdate.set_value();
+    };
+    std::string error;
+    auto writer = storage::WavWriter::Start(file, TestInfo(), options, &error);
+    ASSERT_TRUE(writer) << error;
+    EXPECT_EQ(ReadWholeFile(file), "an older recording");
+    ASSERT_TRUE(writer->Append(Ramp(100)));
+    firstUpdate.get_future().wait();
+    writer->Finish();
+    auto rec = storage::WavRecording::Open(file, &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(AllCodes(*rec), Ramp(100));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+}
+
+// The window's end of a recording: the last flush and the syncs run on the
+// writer's thread, so asking for the end returns while they are still under
+// way, and the end is told once the file is complete.
+TEST_F(WavFileTest, FinishingInTheBackgroundReturnsBeforeTheLastSync) {
+    const fs::path file = m_folder / "rec.wav";
+    std::atomic<bool> finishing{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    storage::WavWriterOptions options;
+    options.onHeaderUpdate = [&](uint64_t) {
+        if (finishing)
+            released.wait(); // the disk is slow today
+    };
+    std::string error;
+    auto writer = storage::WavWriter::Start(file, TestInfo(), options, &error);
+    ASSERT_TRUE(writer) << error;
+    ASSERT_TRUE(writer->Append(Ramp(5000)));
+    std::once_flag once;
+    const auto openGate = [&] { std::call_once(once, [&] { release.set_value(); }); };
+    // Should the end wait for the disk after all, this lets it go on.
+    std::thread rescue([&] {
+        if (released.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+            openGate();
+    });
+    std::promise<void> ended;
+    finishing = true;
+    writer->FinishInBackground([&ended] { ended.set_value(); });
+    std::future<void> end = ended.get_future();
+    EXPECT_EQ(end.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    openGate();
+    rescue.join();
+    end.wait();
+    EXPECT_EQ(writer->Message(), "");
+    writer.reset();
+    auto rec = storage::WavRecording::Open(file, &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->SampleCount(), 5000u);
 }
 
 } // namespace
