@@ -10,21 +10,16 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// The title line names the licence too. Its template box ends well before
-// the OK button; it grows up to that button so the longer line stays one line.
-void AddLicenceToVersionLine(QDialog& box, const QWidget* ok) {
-    for (QLabel* label : box.findChildren<QLabel*>()) {
-        if (!label->text().startsWith(QStringLiteral("Zephtora Version ")))
-            continue;
-        label->setText(label->text() + QStringLiteral(", GPL-3.0-or-later"));
-        const int gap = label->fontMetrics().averageCharWidth();
-        label->resize(std::max(label->width(), ok->x() - gap - label->x()), label->height());
-    }
+// The title line names the licence too; the longer text still fits the
+// template's box (a test measures it).
+void AddLicenceToVersionLine(QDialog& box) {
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Zephtora Version ")))
+            label->setText(label->text() + QStringLiteral(", GPL-3.0-or-later"));
 }
 
 } // namespace
@@ -45,7 +40,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
                    ids::IDC_MAIL_NT_SUPPORT})
         controls.value(id)->installEventFilter(this);
     auto* ok = qobject_cast<QPushButton*>(controls.value(ids::IDOK));
-    AddLicenceToVersionLine(*this, ok);
+    AddLicenceToVersionLine(*this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

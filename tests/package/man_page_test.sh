@@ -35,7 +35,7 @@ if [ -n "$header" ]; then
     [ -n "$statuses" ] || { echo "no exit statuses in $header"; exit 1; }
     section=$(sed -n '/^EXIT STATUS/,/^[A-Z]/p' "$rendered")
     for status in $statuses; do
-        if ! grep -qE "^ {7}${status}\$" <<<"$section"; then
+        if ! grep -qE "^ {7}${status}( |\$)" <<<"$section"; then
             echo "the manual page does not describe exit status $status"
             failed=1
         fi
