@@ -12,6 +12,18 @@
 #include <QPushButton>
 #include <cstdio>
 
+namespace {
+
+// The title line names the licence too; the longer text still fits the
+// template's box (a test measures it).
+void AddLicenceToVersionLine(QDialog& box) {
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Zephtora Version ")))
+            label->setText(label->text() + QStringLiteral(", GPL-3.0-or-later"));
+}
+
+} // namespace
+
 std::string MailLink(const char* address) {
     char buffer[200];
     std::snprintf(buffer, sizeof buffer, "mailto:%s?subject=%s", address, res::kMailSubject);
@@ -28,6 +40,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
                    ids::IDC_MAIL_NT_SUPPORT})
         controls.value(id)->installEventFilter(this);
     auto* ok = qobject_cast<QPushButton*>(controls.value(ids::IDOK));
+    AddLicenceToVersionLine(*this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

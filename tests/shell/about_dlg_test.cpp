@@ -80,6 +80,17 @@ TEST_F(AboutDlgTest, HasItsCaptionAndClosesWithOk) {
     EXPECT_FALSE(m_dialog.isVisible());
 }
 
+TEST_F(AboutDlgTest, VersionLineNamesTheLicenceWithinOneLine) {
+    QLabel* line = nullptr;
+    for (QLabel* label : m_dialog.findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Zephtora Version")))
+            line = label;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Zephtora Version 1.3, GPL-3.0-or-later"));
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width())
+        << "the whole line fits its box";
+}
+
 TEST_F(AboutDlgTest, IsAModalFrameWithCaptionAndSystemMenuOnly) {
     const Qt::WindowFlags flags = m_dialog.windowFlags();
     EXPECT_TRUE(m_dialog.isModal());
