@@ -17,6 +17,7 @@ RollControl::~RollControl() {
 bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pacer> pacer,
                         std::function<void()> onEnd, QString* error) {
     Stop();
+    m_portFailure.clear();
     m_request = request;
     if (!request.recordFile.isEmpty()) {
         storage::WavInfo info;
@@ -72,6 +73,7 @@ QString RollControl::Stop() {
     if (!m_pRoll)
         return {};
     m_pRoll->Stop();
+    m_portFailure = m_pRoll->PortFailure();
     ShowNewest();
     QString message;
     if (m_pWriter) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CScopeDoc;
 
@@ -35,6 +36,9 @@ class RollControl {
     // Ends the roll and the recording, puts the user's settings back.
     // Returns the recording's message ("" when none).
     QString Stop();
+    // The failed port request that ended the last roll (the port and the
+    // error), kept from its Stop until the next Start; empty when none.
+    const std::string& PortFailure() const { return m_portFailure; }
     bool Active() const { return m_pRoll != nullptr; }
 
     // Copies the newest samples into the published sweep; true when new
@@ -57,6 +61,7 @@ class RollControl {
     RollRequest m_request;
     std::unique_ptr<storage::WavWriter> m_pWriter;
     std::unique_ptr<RollCapture> m_pRoll;
+    std::string m_portFailure;
     uint64_t m_nShown = 0;
     int32_t m_nSavedTriggerMode = 0;
     float m_fSavedSamplePeriod = 1.0f;
