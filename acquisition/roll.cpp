@@ -94,6 +94,7 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
         if (settings.sampleLimit > 0)
             n = static_cast<std::size_t>(std::min<uint64_t>(n, settings.sampleLimit - k));
         bool stopped = false;
+        bool failed = false;
         uint64_t late = 0;
         std::size_t j = 0;
         uint8_t* const out = block.data();
@@ -114,6 +115,11 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
                 ++late;
             }
             out[j] = ConvertSample(W);
+            // The code of a conversion with a failed access is not a sample.
+            if (stop.PortFailed()) {
+                failed = true;
+                break;
+            }
         }
         k += j;
         if (late)
@@ -125,9 +131,13 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
             const bool taken = !sink || sink(done);
             if (onBlock)
                 onBlock();
+            if (failed)
+                return RollEnd::kPortFailed;
             if (!taken)
                 return RollEnd::kSinkRefused;
         }
+        if (failed)
+            return RollEnd::kPortFailed;
         if (settings.sampleLimit > 0 && k >= settings.sampleLimit)
             return RollEnd::kLimitReached;
         if (stopped || stop.Requested())
@@ -137,14 +147,27 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
 
 } // namespace
 
-RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
-                RollRing& ring, const RollSink& sink, RollCounters& counters,
-                const std::function<void()>& onBlock) {
+namespace {
+
+RollEnd RollOnPacer(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
+                    RollRing& ring, const RollSink& sink, RollCounters& counters,
+                    const std::function<void()>& onBlock) {
     if (auto* virtualPacer = dynamic_cast<platform::VirtualPacer*>(&pacer))
         return RollLoop(settings, *virtualPacer, stop, ring, sink, counters, onBlock);
     if (auto* monotonicPacer = dynamic_cast<platform::MonotonicPacer*>(&pacer))
         return RollLoop(settings, *monotonicPacer, stop, ring, sink, counters, onBlock);
     return RollLoop(settings, pacer, stop, ring, sink, counters, onBlock);
+}
+
+} // namespace
+
+RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
+                RollRing& ring, const RollSink& sink, RollCounters& counters,
+                const std::function<void()>& onBlock) {
+    const RollEnd end = RollOnPacer(settings, pacer, stop, ring, sink, counters, onBlock);
+    // A failure the loop had no conversion left to notice (the settling
+    // writes before a stop) is the roll's too, and is taken here.
+    return stop.PortFailed() ? RollEnd::kPortFailed : end;
 }
 
 RollCapture::RollCapture(CScopeDoc& doc, std::shared_ptr<platform::Pacer> pacer,
@@ -167,9 +190,11 @@ void RollCapture::Stop() {
 void RollCapture::ThreadProc() {
     RollEnd end = RollEnd::kStopped;
     if (m_claim.Granted()) {
-        StopPoll stop(m_hStopEvent);
+        // With the port, as a sweep's: a failed request ends the roll.
+        StopPoll stop(m_hStopEvent, GetPortBackend());
         end = RunRoll(m_settings, *m_pPacer, stop, m_ring, m_callbacks.sink, m_counters,
                       m_callbacks.onBlock);
+        m_portFailure = stop.PortFailure();
     }
     m_end.store(end, std::memory_order_release);
     if (m_callbacks.onEnd)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <thread>
 
 class CScopeDoc;
@@ -30,7 +31,9 @@ struct RollSettings {
     uint64_t sampleLimit = 0; // ends after this many; 0: until stopped
 };
 
-enum class RollEnd { kRunning, kStopped, kLimitReached, kSinkRefused };
+// kPortFailed: a request to the port failed (a card unplugged, its driver
+// gone), as a sweep ends on one.
+enum class RollEnd { kRunning, kStopped, kLimitReached, kSinkRefused, kPortFailed };
 
 struct RollCounters {
     std::atomic<uint64_t> samples{0};
@@ -48,8 +51,13 @@ int64_t RollDeadlineOffset(uint64_t k, uint32_t rateHz);
 
 // The roll on the caller's thread, on the port behind PortIn/PortOut. Ends
 // when stop is requested (within a block or a 10 ms slice of a long wait),
-// when the limit is reached or when the sink refuses a block; the samples
-// converted until then have all been delivered.
+// when the limit is reached, when the sink refuses a block, or when an access
+// of the port fails (a StopPoll made with the port asks it after every
+// conversion); the samples converted until then have all been delivered. A
+// conversion with a failed access is not one of them: the sink gets exactly
+// the good samples, never the zeros a failed read answers. The failure is
+// taken from the port (stop.PortFailure() has it), so no sweep after the roll
+// is blamed for it.
 RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
                 RollRing& ring, const RollSink& sink, RollCounters& counters,
                 const std::function<void()>& onBlock);
@@ -74,6 +82,11 @@ class RollCapture {
     void Stop();
     // kRunning until the roll has ended, then why it did.
     RollEnd End() const { return m_end.load(std::memory_order_acquire); }
+    // Once the roll has ended on kPortFailed: the port and the error, for the
+    // user. Empty otherwise.
+    std::string PortFailure() const {
+        return End() == RollEnd::kPortFailed ? m_portFailure : std::string();
+    }
 
     const RollRing& Ring() const { return m_ring; }
     uint64_t Samples() const { return m_counters.samples.load(std::memory_order_relaxed); }
@@ -93,6 +106,7 @@ class RollCapture {
     RollRing m_ring;
     RollCounters m_counters;
     platform::EventHandle m_hStopEvent;
+    std::string m_portFailure; // written before m_end, read after it
     std::atomic<RollEnd> m_end{RollEnd::kRunning};
     std::thread m_thread;
 };

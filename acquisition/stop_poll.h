@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 inline constexpr uint32_t kAccessesPerStopCheck = 8192;
 
@@ -31,6 +32,21 @@ class StopPoll {
         if (!m_bSeen && m_pPort)
             m_bSeen = !(m_portFailure = m_pPort->TakeFailure()).empty();
         return m_bSeen;
+    }
+    // Asks the port alone, as often as after every conversion: whether an
+    // access failed since the last look. A failure seen stays seen, and is
+    // what PortFailure() then answers.
+    bool PortFailed() {
+        if (!m_portFailure.empty())
+            return true;
+        if (!m_pPort)
+            return false;
+        std::string failure = m_pPort->TakeFailure();
+        if (failure.empty())
+            return false;
+        m_portFailure = std::move(failure);
+        m_bSeen = true;
+        return true;
     }
     // A stop request was seen (and consumed): the thread must leave.
     bool StopSeen() const { return m_bStopSeen; }

@@ -57,7 +57,8 @@ void CMainFrame::OnRoll() {
         return;
     }
     m_nRunState = RunState::kRolling;
-    ShowSamplePeriod(); // the roll's: time read-outs and the rate field
+    m_portFailure.clear(); // a port failure is said again if the roll meets one
+    ShowSamplePeriod();    // the roll's: time read-outs and the rate field
     StartTimer(kRollTickMs);
     OnRollTick();
 }
@@ -78,12 +79,17 @@ void CMainFrame::LeaveRoll() {
         return;
     m_timer.stop();
     m_pRoll->Stop();
+    const std::string portFailure = m_pRoll->PortFailure();
     if (m_nRunState == RunState::kRolling)
         m_nRunState = RunState::kHeld;
     ShowLiveSource();
     ShowSamplePeriod();
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
+    // Said as a sweep's failure is: once, the scope held (the recording, if
+    // any, keeps every sample taken before it).
+    if (!portFailure.empty() && !m_bShutDown)
+        OnPortFailure(portFailure);
 }
 
 void CMainFrame::OnRollEnded() {

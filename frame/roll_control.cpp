@@ -18,6 +18,7 @@ RollControl::~RollControl() {
 bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pacer> pacer,
                         std::function<void()> onEnd, QString* error) {
     Stop();
+    m_portFailure.clear();
     m_request = request;
     if (!request.recordFile.isEmpty()) {
         storage::WavInfo info;
@@ -74,6 +75,7 @@ void RollControl::Stop() {
     if (!m_pRoll)
         return;
     m_pRoll->Stop();
+    m_portFailure = m_pRoll->PortFailure();
     ShowNewest();
     FinishRecording();
     m_pRoll.reset();

@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CScopeDoc;
@@ -38,6 +39,9 @@ class RollControl {
     // is finished on its writer's thread (the last flush and the syncs may
     // take long), and the window hears of its end through the handler below.
     void Stop();
+    // The failed port request that ended the last roll (the port and the
+    // error), kept from its Stop until the next Start; empty when none.
+    const std::string& PortFailure() const { return m_portFailure; }
     bool Active() const { return m_pRoll != nullptr; }
     // Told on the window's thread, through a queued call, once a recording's
     // file is complete: its message ("" when all went well).
@@ -81,6 +85,7 @@ class RollControl {
     // first, and an end still posted goes with it.
     QObject m_endReceiver;
     std::unique_ptr<RollCapture> m_pRoll;
+    std::string m_portFailure;
     uint64_t m_nShown = 0;
     int32_t m_nSavedTriggerMode = 0;
     float m_fSavedSamplePeriod = 1.0f;

@@ -1,6 +1,6 @@
 // --record: the roll into a WAV file without a window, on the port and with
-// the settings of a normal start, until the duration has passed or SIGINT or
-// SIGTERM came; then one summary line.
+// the settings of a normal start, until the duration has passed, SIGINT or
+// SIGTERM came or a request to the port failed; then one summary line.
 
 #include "acquisition/port_access.h"
 #include "acquisition/roll.h"
@@ -94,6 +94,10 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
                 static_cast<unsigned long long>(samples), static_cast<double>(samples) / rate,
                 static_cast<unsigned long long>(roll.Late()));
     std::fflush(stdout);
+    // The file keeps every sample before the failed request, and says so.
+    if (const std::string failure = roll.PortFailure(); !failure.empty())
+        return {kExitFailure,
+                QStringLiteral("recording stopped: %1").arg(QString::fromStdString(failure))};
     if (!writer->Message().empty())
         return {kExitFailure, QString::fromStdString(writer->Message())};
     return {};

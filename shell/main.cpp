@@ -3,12 +3,12 @@
 
 #include "frame/qt_message_box.h"
 #include "frame/speed_dlg.h"
-#include "remote/remote_control.h"
 #include "shell/batch_run.h"
 #include "shell/command_line.h"
 #include "shell/privileged_start.h"
 #include "shell/scope_app.h"
 #include "shell/shutdown_signals.h"
+#include "storage/recording_file.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -57,6 +57,10 @@ constexpr bool kSettleSourceBeforeToolkit = true;
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything can write: a file-size limit is then an ordinary write
+    // error (one message, the old file kept, no temporary left) instead of a
+    // signal that ends the program mid-write.
+    storage::IgnoreFileSizeSignal();
     const CommandLineParse parsed = ParseCommandLine(ArgumentsOf(argc, argv));
     if (parsed.bExitNow) {
         Print(parsed.exitStatus == kExitOk ? stdout : stderr, parsed.text);
@@ -120,19 +124,21 @@ int main(int argc, char** argv) {
     theApp.SetCommandLine(options);
     if (kSettleSourceBeforeToolkit)
         theApp.UseSettledSource(settled.source, settled.failure);
-    // Watched from before the start-up: a signal during it ends the run too.
+    // Watched from before the start-up: a signal during it ends the run too,
+    // with a window or without.
     if (batch)
         EndBatchOnTerminationSignals(theApp);
+    else
+        EndOnTerminationSignals(theApp);
     if (!theApp.InitInstance(QApplication::arguments().mid(1)))
         return batch ? kExitFailure : theApp.ExitStatus();
     if (!options.listen.isEmpty()) {
         if (!StartCommandLineServer(theApp, options.listen))
             return kExitFailure;
     } else if (!batch) {
-        theApp.RemoteControl()->StartFromProfile();
+        StartRememberedServer(theApp);
     }
     if (batch)
         return RunBatch(theApp, options);
-    EndOnTerminationSignals(theApp);
-    return QApplication::exec();
+    return RunUntilExit(theApp);
 }

@@ -1,10 +1,13 @@
-// --listen: the SCPI server started from the command line.
+// The SCPI server at the start: --listen from the command line, or the one
+// the profile remembers.
 
+#include "platform/message_box.h"
 #include "remote/listen_address.h"
 #include "remote/remote_control.h"
 #include "remote/scpi_server.h"
 #include "shell/scope_app.h"
 
+#include <QMessageBox>
 #include <cstdio>
 
 namespace {
@@ -40,4 +43,29 @@ bool StartCommandLineServer(CScopeApp& app, const QString& listen) {
                                  "reach it can control the oscilloscope.")
                       .arg(where));
     return true;
+}
+
+void StartRememberedServer(CScopeApp& app) {
+    CRemoteControl* remote = app.RemoteControl();
+    CMainFrame* frame = app.MainFrame();
+    if (!remote || !frame)
+        return;
+    const RemoteControlSetting setting = LoadRemoteControlSetting();
+    if (!setting.bEnabled)
+        return;
+    QString why;
+    if (remote->Listen(setting.address, static_cast<quint16>(setting.port), &why))
+        return;
+    // A note beside the window, not a box that waits: the start-up goes on,
+    // and the signals that end the program are watched meanwhile.
+    auto* note = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(platform::kAppName),
+                                 QStringLiteral("Remote control is off: %1.\n\nTools > Remote "
+                                                "control... starts it again, on this port or "
+                                                "another.")
+                                     .arg(why),
+                                 QMessageBox::Ok, frame);
+    note->setObjectName(QStringLiteral("remoteControlNote"));
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    note->setWindowModality(Qt::NonModal);
+    note->show();
 }

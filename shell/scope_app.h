@@ -119,6 +119,11 @@ class CScopeApp {
 // listens, with a warning when other machines can reach it. False (with the
 // reason on standard error) when it cannot listen there.
 bool StartCommandLineServer(CScopeApp& app, const QString& listen);
+// The server the profile remembers, for a run with a window. Where it cannot
+// listen (its port taken by another program) a note beside the window says
+// so without holding the start-up; the server stays off until the user
+// chooses again in Tools > "Remote control...", and the profile is kept.
+void StartRememberedServer(CScopeApp& app);
 // The names the profile is kept under (organisation and application), set
 // before the first QSettings is made; InitInstance sets them too.
 void SetProfileNames();

@@ -51,9 +51,16 @@ void ExitWhenNoModalDialog(const std::function<void()>& exit) {
     exit();
 }
 
+// What a signal runs: the exit of the latest watch.
+std::function<void()>& CurrentExit() {
+    static std::function<void()> exit;
+    return exit;
+}
+
 } // namespace
 
 void WatchTerminationSignals(std::function<void()> exit) {
+    CurrentExit() = std::move(exit);
     if (g_signalPipe[0] >= 0 || ::pipe(g_signalPipe) != 0)
         return;
     for (int fd : g_signalPipe) {
@@ -61,11 +68,11 @@ void WatchTerminationSignals(std::function<void()> exit) {
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [exit = std::move(exit)] {
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
         }
-        ExitWhenNoModalDialog(exit);
+        ExitWhenNoModalDialog(CurrentExit());
     });
     struct sigaction action = {};
     action.sa_handler = OnTerminationSignal;

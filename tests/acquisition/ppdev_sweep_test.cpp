@@ -2,6 +2,7 @@
 // accesses, each reaching the device as its ioctl.
 
 #include "acquisition/port.h"
+#include "acquisition/roll.h"
 #include "acquisition/sweep.h"
 #include "capture_fixture.h"
 #include "support/fake_ppdev.h"
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,40 @@ TEST_F(PpdevSweepFailure, AFailureInTheLastChunkStillWithholdsTheSweep) {
     EXPECT_EQ(m_counter.Failures(),
               (std::vector<std::string>{"/dev/parport0: PPWCONTROL failed (Input/output error)"}));
     EXPECT_EQ(m_doc.m_Samples.Lock().generation(), 0u);
+}
+
+// The roll asks the port as a sweep does: the card goes after 3000 reads,
+// the roll ends there with every sample read before it and says why, and
+// the sweep after it (the card back) is not blamed for the roll's failure.
+TEST_F(PpdevSweepFailure, ARollEndsOnTheFailureAndTheNextSweepIsNotBlamed) {
+    m_device->reads[PpdevRequest::kReadData] = 0x5A;
+    m_device->readsBeforeGone = 3000;
+    std::vector<uint8_t> sunk;
+    RollCapture::Callbacks callbacks;
+    callbacks.sink = [&sunk](std::span<const uint8_t> block) {
+        sunk.insert(sunk.end(), block.begin(), block.end());
+        return true;
+    };
+    {
+        RollCapture roll(
+            m_doc,
+            std::make_shared<platform::VirtualPacer>(std::make_shared<platform::VirtualBusClock>()),
+            {1000, 1, 10'000}, std::move(callbacks));
+        while (roll.End() == RollEnd::kRunning)
+            std::this_thread::yield();
+        roll.Stop();
+        EXPECT_EQ(roll.End(), RollEnd::kPortFailed);
+        EXPECT_EQ(roll.PortFailure(), "/dev/parport0: PPRDATA failed (No such device)");
+        EXPECT_EQ(roll.Samples(), 3000u);
+    }
+    EXPECT_EQ(sunk, std::vector<uint8_t>(3000, 0x5A));
+
+    m_device->gone = false;
+    m_device->readsBeforeGone = -1;
+    FreeRunning(10, 1);
+    EXPECT_EQ(RunSweep(m_doc), SweepEnd::kCompleted);
+    EXPECT_TRUE(m_counter.Failures().empty());
+    EXPECT_EQ(m_counter.Count(), 1);
 }
 
 TEST_F(PpdevSweepFailure, AStopSeenWithAFailureStillEndsTheThread) {

@@ -4,6 +4,7 @@
 #include "acquisition/scope_doc.h"
 #include "platform/null_port.h"
 #include "platform/simulated_converter.h"
+#include "support/fake_ppdev.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,42 @@ TEST_F(RollTest, ASinkThatRefusesEndsTheRoll) {
               RollEnd::kSinkRefused);
     EXPECT_EQ(taken, 3);
     EXPECT_EQ(m_counters.samples.load(), 60u);
+}
+
+// A ppdev port that goes away in the middle (a card unplugged): the first
+// failed request ends the roll. Every sample read before it is delivered, the
+// failed conversion's code (the zero a failed read answers) is not, and the
+// failure is taken from the port: it is the roll's, not a later sweep's.
+// Gone at the very first read, within a block, at a block's end (20 samples
+// a block at 1000/s) and after a few thousand.
+TEST_F(RollTest, AFailedPortRequestEndsTheRollAfterTheLastGoodSample) {
+    for (const long long good : {0LL, 37LL, 40LL, 3000LL}) {
+        SCOPED_TRACE(good);
+        const auto device = std::make_shared<FakePpdevDevice>();
+        device->reads[platform::PpdevRequest::kReadData] = 0x5A;
+        platform::PpdevOpenResult opened = platform::OpenPpdevPort("/dev/parport0", FakeIo(device));
+        ASSERT_TRUE(opened.port) << opened.refusal;
+        SetPortBackend(opened.port.get());
+        device->readsBeforeGone = good;
+
+        ScriptedPacer pacer;
+        StopPoll stop(m_hStop, opened.port.get());
+        RollRing ring;
+        RollCounters counters;
+        std::vector<uint8_t> sunk;
+        const RollSink sink = [&](std::span<const uint8_t> block) {
+            sunk.insert(sunk.end(), block.begin(), block.end());
+            return true;
+        };
+        EXPECT_EQ(RunRoll({1000, 1, 10'000}, pacer, stop, ring, sink, counters, {}),
+                  RollEnd::kPortFailed);
+        EXPECT_EQ(sunk, std::vector<uint8_t>(static_cast<std::size_t>(good), 0x5A));
+        EXPECT_EQ(counters.samples.load(), static_cast<uint64_t>(good));
+        EXPECT_EQ(ring.Total(), static_cast<uint64_t>(good));
+        EXPECT_EQ(stop.PortFailure(), "/dev/parport0: PPRDATA failed (No such device)");
+        EXPECT_EQ(opened.port->TakeFailure(), "");
+        SetPortBackend(m_previous);
+    }
 }
 
 // The calibrator at 10,000/s on the virtual clock: 10 samples a period, the

@@ -7,11 +7,13 @@
 #include "platform/simulated_converter.h"
 #include "resources/ids.h"
 #include "storage/wav_reader.h"
+#include "support/fake_ppdev.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -164,6 +166,50 @@ TEST_F(RollModeTest, ARecordingIsWrittenAndAnUnwritableOneIsRefusedWithABox) {
     EXPECT_FALSE(m_frame->Rolling());
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_NE(m_boxes[0].text.find("missing/roll.wav"), std::string::npos) << m_boxes[0].text;
+}
+
+// The card goes after 3000 reads of a recorded roll: the roll ends there,
+// one box says which port and what failed, the scope holds, the recording
+// keeps exactly the samples read before; the sweep after it (the card back)
+// is shown, and no one blames it for the roll's failure.
+TEST_F(RollModeTest, AFailedPortEndsTheRollWithOneBoxAndTheRecordingKeepsWhatCameBefore) {
+    const auto device = std::make_shared<FakePpdevDevice>();
+    device->reads[platform::PpdevRequest::kReadData] = 0x5A;
+    platform::PpdevOpenResult opened = platform::OpenPpdevPort("/dev/parport0", FakeIo(device));
+    ASSERT_TRUE(opened.port) << opened.refusal;
+    SetPortBackend(opened.port.get());
+    device->readsBeforeGone = 3000;
+    m_answer->rateHz = 10'000;
+    m_answer->seconds = 1.0;
+    m_answer->recordFile = m_dir.filePath(QStringLiteral("roll.wav"));
+    m_frame->OnCommand(ID_ROLL);
+    WaitForRollEnd();
+
+    const std::string what = "/dev/parport0: PPRDATA failed (No such device)";
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Sampling stopped: " + what +
+                                   "\n\nThe scope holds. Check the port (cable, card, driver), "
+                                   "then press Run, or choose another source with Tools > Signal "
+                                   "source...");
+    EXPECT_EQ(m_frame->PortFailure(), what);
+    std::string error;
+    auto rec = storage::WavRecording::Open(m_answer->recordFile.toStdString(), &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->SampleCount(), 3000u);
+    const auto codes = rec->Codes8();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), uint8_t{0x5A}), 3000);
+
+    device->gone = false;
+    device->readsBeforeGone = -1;
+    const uint64_t shown = m_doc->m_Samples.Lock().generation();
+    m_frame->OnOneRecord();
+    for (int i = 0; i < 3000 && m_doc->m_Samples.Lock().generation() == shown; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GT(m_doc->m_Samples.Lock().generation(), shown);
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_frame->PortFailure(), "");
+    SetPortBackend(m_pConverter.get());
 }
 
 // The roll's period and its trigger mode are the roll's only: a

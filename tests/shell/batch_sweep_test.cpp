@@ -10,7 +10,10 @@
 #include <QImage>
 #include <QMap>
 #include <QTemporaryDir>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,13 +39,13 @@ class BatchSweepTest : public ::testing::Test {
         m_config.nCursor2 = 82;
     }
 
-    ProgramRun Run(const QStringList& arguments) {
+    ProgramRun Run(const QStringList& arguments, const std::function<void()>& inChild = {}) {
         const ConfigBytes bytes = EncodeConfiguration(m_config);
         QFile file(Path("zephtora.cfg"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
         file.close();
-        return RunProgram(arguments, ProgramDisplay::kNone, m_dir.path());
+        return RunProgram(arguments, ProgramDisplay::kNone, m_dir.path(), 60000, inChild);
     }
     QString Path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
 
@@ -185,6 +188,31 @@ TEST_F(BatchSweepTest, AFailedExportIsReportedWhileTheOtherOutputsAreStillWritte
     EXPECT_TRUE(run.err.contains(target)) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("No such file or directory")) << run.err.toStdString();
     EXPECT_TRUE(Measurements(run.out).contains("Frequency")) << run.out.toStdString();
+}
+
+// `ulimit -f 16` before the run, with SIGXFSZ as a shell leaves it (its
+// default ends the process): the CSV of 6000 samples does not fit in 16 KiB.
+// That is a failed output like any other: one line, status 1, the older file
+// kept, no temporary left; never the end by a signal.
+TEST_F(BatchSweepTest, AFileSizeLimitIsAFailedOutputAndNotTheEndOfTheProgram) {
+    {
+        QFile old(Path("s.csv"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const ProgramRun run = Run({"--simulate", "--one-record", "--export-csv", "s.csv"}, [] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit = {16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.status, 1) << "-1: ended by a signal; " << run.err.toStdString();
+    EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("s.csv")) << run.err.toStdString();
+    QFile csv(Path("s.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), "old");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"s.csv", "zephtora.cfg"}));
 }
 
 // A sweep that cannot end in time: 1,000,000 samples, each after 65,535 wait

@@ -1,18 +1,13 @@
 #pragma once
 // Runs the built program in a scratch directory and collects what it printed.
 
-#include <QDir>
+#include "support/program_environment.h"
+
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-enum class ProgramDisplay {
-    kNone,       // no display at all, as over a remote shell
-    kOffscreen,  // Qt's offscreen platform chosen by the caller
-    kUnanswered, // DISPLAY names a display no server answers for
-};
+#include <functional>
 
 struct ProgramRun {
     int status = -1;
@@ -21,24 +16,18 @@ struct ProgramRun {
 };
 
 // workDir: where the program runs (its zephtora.cfg lives there); a fresh
-// temporary folder when empty.
+// temporary folder when empty. inChild runs in the child between fork and
+// exec (limits, signal dispositions: async-signal-safe calls only).
 inline ProgramRun RunProgram(const QStringList& arguments,
                              ProgramDisplay display = ProgramDisplay::kNone,
-                             const QString& workDir = {}, int timeoutMs = 60000) {
+                             const QString& workDir = {}, int timeoutMs = 60000,
+                             const std::function<void()>& inChild = {}) {
     QTemporaryDir scratch;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (display == ProgramDisplay::kOffscreen)
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (display == ProgramDisplay::kUnanswered)
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4917"));
-    // The profile settings of a test run stay out of the user's own.
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path());
-
+    const ProgramEnvironment environment(display);
     QProcess process;
-    process.setProcessEnvironment(env);
+    environment.ApplyTo(process);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.setWorkingDirectory(workDir.isEmpty() ? scratch.path() : workDir);
     process.start(QStringLiteral(ZT_PROGRAM_PATH), arguments);
     ProgramRun run;

@@ -1,13 +1,21 @@
 // --record: a recording from a shell, without a window.
 
+#include "acquisition/port.h"
+#include "acquisition/settings.h"
+#include "platform/priority.h"
 #include "program_runner.h"
+#include "shell/batch_run.h"
 #include "shell/command_line.h"
+#include "shell/scope_app.h"
 #include "storage/wav_reader.h"
+#include "support/fake_ppdev.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -69,13 +77,9 @@ TEST(RecordProgram, BadRatesAndPathsGetOneLineAndTheirStatus) {
 TEST(RecordProgram, SigtermEndsARecordingCleanly) {
     QTemporaryDir folder;
     const QString file = folder.filePath("rec.wav");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.path());
+    const ProgramEnvironment environment;
     QProcess program;
-    program.setProcessEnvironment(env);
+    environment.ApplyTo(program);
     program.setWorkingDirectory(folder.path());
     program.start(QStringLiteral(ZT_PROGRAM_PATH),
                   {"--simulate", "--record", file, "--rate", "2000"});
@@ -97,6 +101,54 @@ TEST(RecordProgram, SigtermEndsARecordingCleanly) {
     EXPECT_GT(rec->SampleCount(), 0u);
     EXPECT_TRUE(out.startsWith(QString::number(rec->SampleCount()) + " samples, "))
         << out.toStdString();
+}
+
+// The card goes after 3000 reads of a recording: the recording ends there
+// with every sample read before it (header up to date), and the run fails
+// with a line that names the port and the error. In this process, on a
+// ppdev port that is a fake.
+TEST(RecordOnAFailingPort, EndsWithStatusOneNamingThePortAndKeepsTheGoodSamples) {
+    ResetProcessSettings();
+    g_bMeasureSpeedAtStart = 0;
+    platform::RecordingPriorityControl priorities;
+    platform::ScopedPriorityControl usePriorities(priorities);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString previousDir = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    platform::PortBackend* previousBackend = GetPortBackend();
+    const auto device = std::make_shared<FakePpdevDevice>();
+    device->reads[platform::PpdevRequest::kReadData] = 0x5A;
+    platform::PpdevOpenResult opened = platform::OpenPpdevPort("/dev/parport0", FakeIo(device));
+    ASSERT_TRUE(opened.port) << opened.refusal;
+
+    CommandLineOptions options;
+    options.record = folder.filePath(QStringLiteral("rec.wav"));
+    options.recordRate = 100'000;
+    options.recordSeconds = 1.0;
+    BatchOutcome outcome;
+    {
+        CScopeApp app;
+        app.SetCommandLine(options);
+        app.m_portAccessStep = [&] {
+            SetPortBackend(opened.port.get());
+            return LiveSource{true, "/dev/parport0", ""};
+        };
+        ASSERT_TRUE(app.InitInstance());
+        device->readsBeforeGone = 3000;
+        outcome = BatchRecord(app, options);
+    }
+    SetPortBackend(previousBackend);
+    QDir::setCurrent(previousDir);
+
+    EXPECT_EQ(outcome.status, kExitFailure);
+    EXPECT_EQ(outcome.error.toStdString(),
+              "recording stopped: /dev/parport0: PPRDATA failed (No such device)");
+    auto rec = OpenRecording(options.record);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->SampleCount(), 3000u);
+    const auto codes = rec->Codes8();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), uint8_t{0x5A}), 3000);
 }
 
 } // namespace

@@ -1,18 +1,24 @@
 #include "frame/config_file.h"
 #include "shell/shutdown_signals.h"
+#include "support/program_environment.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,66 +61,115 @@ bool Catches(qint64 pid, int signal) {
     return false;
 }
 
-class ProgramSignal : public ::testing::TestWithParam<int> {};
-
-// The real program, sent the signal while it runs, saves its changed settings
-// and ends normally.
-TEST_P(ProgramSignal, SavesTheConfigurationAndExitsNormally) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ConfigRecord record;
-    record.nWaitCycles = 1;
-    record.nSampleCount = 6000;
-    record.nTriggerLevel = 26;
-    record.nTriggerMode = 1;
-    record.nTriggerSlope = 1;
-    record.nTimeBasePos = 25; // 50 / 25: two pixels per sample
-    record.nYBasePos = 10;
-    record.nCorrectionPos = 50;
-    record.fSamplePeriod = 2.0f;
-    record.fTimeBase = 7.0f; // replaced by the slider's value, then saved
-    record.nCursor1 = 123;
-    record.bSaveConfigOnExit = 1;
-    record.bStartWithDemo = 1;
-    const ConfigBytes bytes = EncodeConfiguration(record);
-    const QString cfg = dir.filePath(QString::fromLatin1(kConfigFileName));
-    {
-        QFile file(cfg);
+// The program with a window on Qt's offscreen platform, in a folder of its
+// own with a configuration that is changed at exit (the time base is replaced
+// by the slider's value) and saved then, and an empty profile of its own.
+class ProgramSignal : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(m_environment.IsValid());
+        ConfigRecord record;
+        record.nWaitCycles = 1;
+        record.nSampleCount = 6000;
+        record.nTriggerLevel = 26;
+        record.nTriggerMode = 1;
+        record.nTriggerSlope = 1;
+        record.nTimeBasePos = 25; // 50 / 25: two pixels per sample
+        record.nYBasePos = 10;
+        record.nCorrectionPos = 50;
+        record.fSamplePeriod = 2.0f;
+        record.fTimeBase = 7.0f; // replaced by the slider's value, then saved
+        record.nCursor1 = 123;
+        record.bSaveConfigOnExit = 1;
+        record.bStartWithDemo = 1;
+        const ConfigBytes bytes = EncodeConfiguration(record);
+        QFile file(ConfigPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
-    QProcess program;
-    program.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(ZT_PROGRAM_PATH), {});
-    ASSERT_TRUE(program.waitForStarted(30000));
-    bool watching = false;
-    for (int i = 0; i < 6000 && !watching && program.state() == QProcess::Running; ++i) {
-        watching = Catches(program.processId(), SIGTERM);
+    QString ConfigPath() const { return m_dir.filePath(QString::fromLatin1(kConfigFileName)); }
+
+    // Starts the program, then sends it the signal once it watches them,
+    // and expects a normal end with the changed configuration saved.
+    void SignalItOnceItWatches() {
+        QProcess program;
+        program.setWorkingDirectory(m_dir.path());
+        m_environment.ApplyTo(program);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(ZT_PROGRAM_PATH), {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        bool watching = false;
+        for (int i = 0; i < 6000 && !watching && program.state() == QProcess::Running; ++i) {
+            watching = Catches(program.processId(), SIGTERM);
+            if (!watching)
+                QThread::msleep(10);
+        }
         if (!watching)
-            QThread::msleep(10);
+            program.kill();
+        ASSERT_TRUE(watching) << "the program never started watching the signals";
+
+        ::kill(static_cast<pid_t>(program.processId()), GetParam());
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+
+        QFile file(ConfigPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        ASSERT_EQ(saved.size(), static_cast<qsizetype>(kConfigFileSize));
+        ConfigRecord loaded;
+        DecodeConfiguration(std::span(reinterpret_cast<const uint8_t*>(saved.data()), saved.size()),
+                            loaded);
+        EXPECT_EQ(loaded.fTimeBase, 2.0f) << "the file was not written at exit";
+        EXPECT_EQ(loaded.nCursor1, 123);
+        EXPECT_EQ(loaded.nTimeBasePos, 25);
     }
-    ASSERT_TRUE(watching) << "the program never started watching the signals";
 
-    ::kill(static_cast<pid_t>(program.processId()), GetParam());
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    QTemporaryDir m_dir;
+    ProgramEnvironment m_environment{ProgramDisplay::kOffscreen};
+};
 
-    QFile file(cfg);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray saved = file.readAll();
-    ASSERT_EQ(saved.size(), static_cast<qsizetype>(kConfigFileSize));
-    ConfigRecord loaded;
-    DecodeConfiguration(std::span(reinterpret_cast<const uint8_t*>(saved.data()), saved.size()),
-                        loaded);
-    EXPECT_EQ(loaded.fTimeBase, 2.0f) << "the file was not written at exit";
-    EXPECT_EQ(loaded.nCursor1, 123);
-    EXPECT_EQ(loaded.nTimeBasePos, 25);
+// The real program, sent the signal while it runs, saves its changed settings
+// and ends normally.
+TEST_P(ProgramSignal, SavesTheConfigurationAndExitsNormally) {
+    SignalItOnceItWatches();
+}
+
+// The start-up's box waits for a click nobody gives (the source remembered
+// in the profile cannot be used): the signals are watched all the same, and
+// one closes the box, lets the start-up finish and ends the program as
+// File > Exit does.
+TEST_P(ProgramSignal, EndsCleanlyWhileAStartUpBoxWaits) {
+    {
+        QSettings profile(m_environment.ProfileFile(), QSettings::IniFormat);
+        profile.setValue(QStringLiteral("Settings/SignalSource"),
+                         QStringLiteral("/dev/zephtora-test-no-such-port"));
+    }
+    SignalItOnceItWatches();
+}
+
+// A socket holds the port of the server the profile remembers: the program
+// says so beside its window and starts all the same, watching the signals.
+TEST_P(ProgramSignal, ATakenServerPortDoesNotHoldTheStartUp) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    {
+        QSettings profile(m_environment.ProfileFile(), QSettings::IniFormat);
+        profile.setValue(QStringLiteral("Remote/Enabled"), true);
+        profile.setValue(QStringLiteral("Remote/Address"), QStringLiteral("127.0.0.1"));
+        profile.setValue(QStringLiteral("Remote/Port"), ntohs(address.sin_port));
+    }
+    SignalItOnceItWatches();
+    ::close(holder);
 }
 
 // A run without a window, told to stop while it waits for a sweep that does
@@ -147,11 +202,8 @@ TEST(BatchSignal, StopsTheSweepWritesNothingAndEndsWithStatusFour) {
     }
     QProcess program;
     program.setWorkingDirectory(dir.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
-    program.setProcessEnvironment(env);
+    const ProgramEnvironment environment;
+    environment.ApplyTo(program);
     program.start(QStringLiteral(ZT_PROGRAM_PATH),
                   {"--simulate", "--export-csv", "sweep.csv", "--timeout", "600"});
     ASSERT_TRUE(program.waitForStarted(30000));

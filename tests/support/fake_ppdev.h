@@ -17,7 +17,8 @@
 //   in input mode and the byte written in output mode;
 // - close releases and unregisters.
 // Every request is recorded with its value; failures can be injected per
-// request to stand for a port that stops answering.
+// request to stand for a port that stops answering, or a port can go away
+// after a number of reads.
 
 #include "platform/ppdev_port.h"
 
@@ -53,6 +54,12 @@ struct FakePpdevDevice {
     // Injected answers: a request that fails with this errno (a port that
     // stops answering, or an answer the driver does not give today).
     std::map<platform::PpdevRequest, int> errors;
+    // When not negative: the data reads still answered. The read after the
+    // last of them and every request from then on fail with goneError, as
+    // when the card is unplugged in the middle of a run.
+    long long readsBeforeGone = -1;
+    int goneError = ENODEV;
+    bool gone = false;
 
     std::string openedPath;
     bool open = false;
@@ -95,6 +102,12 @@ class FakePpdevIo final : public platform::PpdevIo {
         FakePpdevDevice& d = *m_device;
         if (const auto injected = d.errors.find(request); injected != d.errors.end())
             return injected->second;
+        if (d.readsBeforeGone == 0 && request == PpdevRequest::kReadData)
+            d.gone = true;
+        if (d.gone)
+            return d.goneError;
+        if (d.readsBeforeGone > 0 && request == PpdevRequest::kReadData)
+            --d.readsBeforeGone;
         switch (request) {
         case PpdevRequest::kExclusive:
             if (d.registered)
