@@ -102,7 +102,7 @@ TEST(RollRecordingTest, AFailedPortEndsTheRecordingWithExactlyTheGoodSamples) {
     auto rec = storage::WavRecording::Open(file, &error);
     ASSERT_TRUE(rec) << error;
     ASSERT_EQ(rec->SampleCount(), 3000u);
-    const auto codes = rec->Codes8();
+    const auto codes = AllCodes(*rec);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), uint8_t{0x5A}), 3000);
     if (test_readers::Installed("/usr/bin/python3")) {
         EXPECT_EQ(test_readers::PythonWave(file).output, "3000 10000 1 1\n");
