@@ -30,6 +30,10 @@ inline ProgramRun RunProgram(const QStringList& arguments,
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // A test suite started through sudo runs the program as root, not as the
+    // user sudo names: that user could not write into the scratch folder.
+    for (const char* invoker : {"SUDO_UID", "SUDO_GID", "PKEXEC_UID"})
+        env.remove(QString::fromLatin1(invoker));
     if (display == ProgramDisplay::kOffscreen)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (display == ProgramDisplay::kUnanswered)
