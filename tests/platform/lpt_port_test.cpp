@@ -105,7 +105,9 @@ class EcrModelPort final : public platform::PortBackend {
         m_writes.push_back(PortWrite(address, value));
         if (address == kLpt1Control || (address == kLpt1Ecr && m_at == AtEcr::kControlAgain))
             m_control = value;
-        else if (address == kLpt1Ecr && m_at != AtEcr::kNothing)
+        else if (address == kLpt1Ecr && m_at == AtEcr::kEcr)
+            m_ecr = static_cast<uint8_t>(value & 0xFC); // the FIFO bits are read-only
+        else if (address == kLpt1Ecr && m_at == AtEcr::kLatch)
             m_ecr = value;
     }
     uint8_t Control() const { return m_control; }
@@ -142,9 +144,10 @@ TEST_P(EcrDetection, FindsAnEcrByReadBackAndLeavesThePortAsItWas) {
     EXPECT_EQ(wroteEcr, c.writesEcrAddress);
     // Only the probe's own value, 0x34, and the restoring writes go out.
     for (const platform::PortAccess& access : port.Writes()) {
-        if (access.address == kLpt1Control)
+        if (access.address == kLpt1Control) {
             EXPECT_TRUE(access.value == 0x0C || access.value == 0x0E || access.value == c.control)
                 << access;
+        }
     }
 }
 

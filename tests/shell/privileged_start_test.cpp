@@ -176,8 +176,9 @@ TEST_P(ProgramPrivileges, AreGivenUpOnceTheToolkitHasLoadedItsPlugin) {
     QTemporaryDir scratch;
     const std::optional<uid_t> invoker =
         GetParam().sudo ? std::optional<uid_t>(Nobody()->pw_uid) : std::nullopt;
-    if (invoker)
+    if (invoker) {
         ASSERT_EQ(::chown(scratch.path().toLocal8Bit().constData(), *invoker, Nobody()->pw_gid), 0);
+    }
     const StartedProgram started = ProgramIn(scratch.path(), invoker);
     QProcess process;
     process.setProcessEnvironment(started.env);
