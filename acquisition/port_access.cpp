@@ -22,7 +22,7 @@ constexpr const char* kPpdevAdvice =
     "To sample without root, load the modules parport_pc and ppdev (sudo modprobe -a parport_pc "
     "ppdev) and join the group lp (sudo usermod -aG lp $USER, then log in again).";
 constexpr const char* kNoEcrNote =
-    "no ECR known: the data direction is set by the control register alone";
+    "no ECR: the data direction is set by the control register alone";
 
 std::string Hex(uint16_t value) {
     char text[8];
@@ -46,7 +46,7 @@ bool UsableBase(const platform::ParportInfo& port) {
 }
 
 // The kernel knows a port's second register block; without it no ECR is
-// assumed.
+// assumed (a legacy base may still have one: see OpenDirect).
 platform::IoPortMap MapFor(uint16_t base, const std::vector<platform::ParportInfo>& ports) {
     for (const platform::ParportInfo& port : ports) {
         if (port.base == base)
@@ -61,6 +61,11 @@ bool KernelListsBase(uint16_t base, const std::vector<platform::ParportInfo>& po
     });
 }
 
+// "ECR found at 0x77a", or that the port has none.
+std::string EcrNote(std::optional<uint16_t> ecr) {
+    return ecr ? "ECR found at " + Hex(*ecr) : kNoEcrNote;
+}
+
 std::string DirectRefusal(uint16_t base, int error) {
     const std::string name = SourceDescription(SourceRequest::DirectIo(base));
     if (error == ENOSYS)
@@ -69,8 +74,8 @@ std::string DirectRefusal(uint16_t base, int error) {
     if (error == EPERM && platform::CapabilitiesGivenUp())
         return name + ": the system refused access to the port's registers (" +
                std::strerror(error) +
-               "); Zephtora gives up its privileges once it has started, so name the port when "
-               "starting it as root: zephtora --port " +
+               "); Zephtora gives up root once it has started, so name the port when "
+               "starting it: sudo zephtora --port " +
                Hex(base);
     return name + ": the system refused access to the port's registers (" + std::strerror(error) +
            "); direct I/O needs root, a ppdev device (/dev/parportN, group lp) needs no privilege";
@@ -96,20 +101,34 @@ OpenedPort Failure(std::string why) {
 }
 
 // Access to the registers, then the presence check: a base granted over empty
-// I/O space (a card elsewhere, no port on the board) is no port.
+// I/O space (a card elsewhere, no port on the board) is no port. At a legacy
+// base whose ECR the kernel does not give, base + 0x402 is asked for too and
+// kept only where an ECR answers there; otherwise the port's backend never
+// reaches that address.
 OpenedPort OpenDirect(uint16_t base, PortSystem& system,
                       const std::vector<platform::ParportInfo>& ports) {
-    const platform::IoPortMap map = MapFor(base, ports);
-    const platform::LptAccessResult grant = system.RequestDirect(map);
+    const platform::IoPortMap known = MapFor(base, ports);
+    platform::IoPortMap asked = known;
+    if (!known.ecr)
+        asked.ecr = platform::LegacyEcrAddress(base);
+    const platform::LptAccessResult grant = system.RequestDirect(asked);
     if (!grant.granted) {
         OpenedPort opened = Failure(DirectRefusal(base, grant.error));
         opened.report.error = grant.error;
         return opened;
     }
-    std::unique_ptr<platform::PortBackend> backend = system.CreateDirect(map);
+    std::unique_ptr<platform::PortBackend> backend = system.CreateDirect(asked);
     if (!backend || !platform::PortAnswers(*backend))
         return Failure(NoPortAnswers(base));
-    return {Live(PortSource::kDirectIo, SourceRequest::DirectIo(base)), std::move(backend)};
+    platform::IoPortMap used = asked;
+    if (asked.ecr != known.ecr && !platform::EcrPresent(*backend)) {
+        used = known;
+        backend = system.CreateDirect(used);
+    }
+    OpenedPort opened{Live(PortSource::kDirectIo, SourceRequest::DirectIo(base)),
+                      std::move(backend)};
+    opened.report.ecr = used.ecr;
+    return opened;
 }
 
 OpenedPort OpenDevice(const std::string& path, PortSystem& system) {
@@ -315,6 +334,16 @@ const PortAccessReport& LivePortSource() {
 
 namespace {
 
+// The live direct-I/O port's ECR as its grant found it; the kernel's word for
+// a port that was made live elsewhere.
+std::string LiveEcrNote(const SourceRequest& live,
+                        const std::vector<platform::ParportInfo>& ports) {
+    const PortAccessReport& granted = LivePortSource();
+    if (granted.live == live)
+        return EcrNote(granted.ecr);
+    return EcrNote(MapFor(live.base, ports).ecr);
+}
+
 // What a device would answer if chosen now; the live one is usable as it is.
 // A claim resets the port, so the port the live source reaches by direct I/O
 // is not claimed behind its back.
@@ -336,16 +365,18 @@ SourceOption DirectOption(const platform::ParportInfo& port,
                           const SourceRequest& live) {
     const SourceRequest request = SourceRequest::DirectIo(*port.base);
     SourceOption option{request, SourceDescription(request), {}, {}};
-    if (!MapFor(*port.base, ports).ecr)
-        option.note = kNoEcrNote;
-    if (request == live)
+    if (request == live) {
+        option.note = LiveEcrNote(live, ports);
         return option;
+    }
     // The registers of the live device's port are not touched behind its back.
     if (!port.device.empty() && SourceRequest::Device(port.device) == live) {
         option.unusable = "the port of " + port.device + ", the live source";
         return option;
     }
-    option.unusable = OpenDirect(*port.base, system, ports).report.failure;
+    const PortAccessReport probed = OpenDirect(*port.base, system, ports).report;
+    option.unusable = probed.failure;
+    option.note = EcrNote(probed.ecr);
     return option;
 }
 
@@ -366,8 +397,10 @@ std::vector<SourceOption> ListSourceOptions(PortSystem& system, const SourceRequ
     }
     const SourceRequest lpt1 = SourceRequest::DirectIo(kMotherboardBase);
     if (!KernelListsBase(kMotherboardBase, ports)) {
-        SourceOption option{lpt1, SourceDescription(lpt1), {}, kNoEcrNote};
-        if (!(lpt1 == live))
+        SourceOption option{lpt1, SourceDescription(lpt1), {}, {}};
+        if (lpt1 == live)
+            option.note = LiveEcrNote(live, ports);
+        else
             option.unusable = "the kernel lists no port at 0x378, so it is not tried (name 0x378 "
                               "as another port to check it)";
         options.push_back(std::move(option));
@@ -376,8 +409,12 @@ std::vector<SourceOption> ListSourceOptions(PortSystem& system, const SourceRequ
     const bool listed =
         std::any_of(options.begin(), options.end(),
                     [&](const SourceOption& option) { return option.request == live; });
-    if (!listed && live.kind != SourceRequest::Kind::kAutomatic)
-        options.insert(options.begin() + 1, SourceOption{live, SourceDescription(live), {}, {}});
+    if (!listed && live.kind != SourceRequest::Kind::kAutomatic) {
+        SourceOption option{live, SourceDescription(live), {}, {}};
+        if (live.kind == SourceRequest::Kind::kDirectIo)
+            option.note = LiveEcrNote(live, ports);
+        options.insert(options.begin() + 1, std::move(option));
+    }
     return options;
 }
 

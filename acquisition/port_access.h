@@ -48,6 +48,9 @@ struct PortAccessReport {
     std::string description;         // "LPT1 0x378 (direct I/O)", "/dev/parport0", ...
     bool parallelPortListed = false; // the machine shows a parallel port
     int error = 0;                   // errno of a direct I/O refusal, 0 when none
+    // Direct I/O: the port's ECR, known from the kernel or found at a legacy
+    // base; none when the port has none and the ECR is never written.
+    std::optional<uint16_t> ecr;
     // The automatic order only: why a port that is there may not be used, and
     // how to allow it; empty when a port is live or the machine has none.
     std::string refusal;
@@ -110,9 +113,10 @@ struct SourceOption {
 
 // Every candidate looked at, in the automatic order's: the simulated
 // converter, each ppdev device (claimed and released), direct I/O at each base
-// the kernel lists (access asked for, then the presence check), and LPT1's
-// 0x378, which is not tried unless the kernel lists it. The live source is
-// usable without asking again.
+// the kernel lists (access asked for, the presence check, then the ECR looked
+// for), and LPT1's 0x378, which is not tried unless the kernel lists it. The
+// live source is usable without asking again; a direct-I/O port's note says
+// "ECR found" or "no ECR".
 std::vector<SourceOption> ListSourceOptions(PortSystem& system, const SourceRequest& live);
 
 // One candidate as a line for --list-ports: name, kind and state ("usable",

@@ -16,7 +16,9 @@ CSignalSourceDlg::CSignalSourceDlg(std::vector<SourceOption> options, const Sour
     auto* text = new QLabel(QStringLiteral("Where the trace comes from. The choice takes effect "
                                            "at once and is kept for the next start. A ppdev "
                                            "device (/dev/parportN, group lp) needs no privilege; "
-                                           "direct I/O needs root."),
+                                           "direct I/O needs root when the program starts (sudo "
+                                           "zephtora --port 0x378), and it then works as you. "
+                                           "A direct-I/O port says whether an ECR was found."),
                             this);
     text->setWordWrap(true);
     layout->addWidget(text);

@@ -3,7 +3,7 @@
 // program looked at (the simulated converter, the ppdev devices, the bases the
 // kernel lists, 0x378), the live one marked, with the reason beside any that
 // cannot be used (those cannot be chosen) and a note beside a usable one that
-// needs it (no ECR known). A port the system does not list (a card without its
+// needs it ("ECR found at 0x77a", or "no ECR"). A port the system does not list (a card without its
 // driver) can be named in the field below the list.
 
 #include "acquisition/port_access.h"

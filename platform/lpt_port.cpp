@@ -43,6 +43,53 @@ IoPortMap MapForBase(uint16_t base, std::optional<uint16_t> high) {
     return {base, static_cast<uint16_t>(*high + 2)};
 }
 
+std::optional<uint16_t> LegacyEcrAddress(uint16_t base) {
+    for (const uint16_t legacy : {uint16_t{0x378}, uint16_t{0x278}, uint16_t{0x3BC}}) {
+        if (base == legacy)
+            return static_cast<uint16_t>(base + 0x402);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Control at 0x0C: the state the test starts from (nINIT high, nothing else).
+constexpr uint8_t kProbeControl = 0x0C;
+constexpr uint8_t kFifoBits = 0x03;     // ECR bit 0: FIFO empty, bit 1: FIFO full
+constexpr uint8_t kFifoEmpty = 0x01;    // empty and not full, as after a reset
+constexpr uint8_t kProbeEcr = 0x34;     // mode 001, error and service interrupts off
+constexpr uint8_t kProbeEcrRead = 0x35; // the same with the FIFO still empty
+
+// A register that follows the control register's bit 1 is the control
+// register itself, reached again through address bits the card ignores.
+bool EcrFollowsControl(PortBackend& port) {
+    if ((port.In(kLpt1Ecr) & kFifoBits) != (kProbeControl & kFifoBits))
+        return false;
+    port.Out(kLpt1Control, kProbeControl ^ 0x02);
+    const uint8_t control = port.In(kLpt1Control);
+    return (port.In(kLpt1Ecr) & 0x02) == (control & 0x02);
+}
+
+bool EcrReadsBack(PortBackend& port) {
+    const uint8_t before = port.In(kLpt1Ecr);
+    if ((before & kFifoBits) != kFifoEmpty)
+        return false;
+    port.Out(kLpt1Ecr, kProbeEcr);
+    const bool found = port.In(kLpt1Ecr) == kProbeEcrRead;
+    port.Out(kLpt1Ecr, before);
+    return found;
+}
+
+} // namespace
+
+bool EcrPresent(PortBackend& port) {
+    const uint8_t control = port.In(kLpt1Control);
+    port.Out(kLpt1Control, kProbeControl);
+    const bool found = !EcrFollowsControl(port) && EcrReadsBack(port);
+    port.Out(kLpt1Control, control);
+    return found;
+}
+
 bool PortAnswers(PortBackend& port) {
     const uint8_t control = port.In(kLpt1Control);
     const uint8_t data = port.In(kLpt1Data);

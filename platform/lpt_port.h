@@ -50,6 +50,22 @@ LptAccessResult RequestLptAccess(const IoPortMap& map = {});
 // Port instructions on the granted registers. Only valid after a grant.
 std::unique_ptr<PortBackend> CreateLptPort(const IoPortMap& map = {});
 
+// Where a port at one of the legacy ISA bases (0x378, 0x278, 0x3BC) has its
+// ECR if it has one: base + 0x402, the place the ECP standard gives it. None
+// for any other base: a card's second block is wherever its resources say.
+std::optional<uint16_t> LegacyEcrAddress(uint16_t base);
+
+// Whether an ECR answers at LPT1's ECR address of the backend, found by a
+// read-back test in the manner of the kernel's parport_pc: with the control
+// register at 0x0C, a register that follows control bit 1 is the control
+// register seen again (a card decoding ten address bits), not an ECR; an ECR
+// with its FIFO empty reads xxxxxx01 in its two low bits; written 0x34 (PS/2
+// mode, interrupts off), it reads back 0x35. Nothing is written to the address
+// unless its low bits show the empty FIFO, and what was written is put back
+// (the ECR's value, then the control register's), so a port without an ECR
+// is left as it was.
+bool EcrPresent(PortBackend& port);
+
 // Whether a port answers through the backend: with the data lines driven
 // (output mode), two patterns written to the data register must read back.
 // Empty I/O space reads 0xFF. Data and control are written back as they were.

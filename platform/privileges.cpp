@@ -33,11 +33,21 @@ std::optional<uint64_t> HexField(std::string_view text, std::string_view name) {
 } // namespace
 
 namespace detail {
+namespace {
 std::atomic<bool> g_bCapabilitiesGivenUp{false};
 }
+} // namespace detail
 
 bool CapabilitiesGivenUp() {
     return detail::g_bCapabilitiesGivenUp.load();
+}
+
+void NoteCapabilitiesGivenUp() {
+    detail::g_bCapabilitiesGivenUp = true;
+}
+
+int DropAllCapabilities() {
+    return KeepOnlyCapabilities(0);
 }
 
 std::optional<CapabilitySets> ParseCapabilitySets(std::string_view statusText) {

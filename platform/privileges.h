@@ -3,7 +3,8 @@
 // the port's registers are granted, and never again: the grant stays with the
 // thread and the threads it starts. Whatever the program loads afterwards
 // (the toolkit's plugins, paths the user controls) must not run privileged, so
-// the program gives up every capability before it loads any of it.
+// the program gives up what the port needed before it loads any of it (see
+// privileges_switch.h for who becomes whom).
 
 #include <cstdint>
 #include <optional>
@@ -29,15 +30,22 @@ std::optional<CapabilitySets> ParseCapabilitySets(std::string_view statusText);
 // has no capabilities.
 std::optional<CapabilitySets> ProcessCapabilities();
 
-// Empties the ambient, inheritable, permitted and effective sets, and the
+// Empties the ambient and inheritable sets, and the permitted, effective and
+// bounding sets but for the capabilities in keep (bit n: capability n), the
 // bounding set where the process may (it needs CAP_SETPCAP, which root has),
-// so that no program it starts regains any. Grants made before stay. Acts on
-// the calling thread and the threads it starts afterwards: call it while no
-// other thread exists. 0, or the errno of the step that failed.
+// so that no program it starts regains the others. Grants made before stay.
+// Acts on the calling thread and the threads it starts afterwards: call it
+// while no other thread exists. 0, or the errno of the step that failed.
+int KeepOnlyCapabilities(uint64_t keep);
+
+// KeepOnlyCapabilities(0).
 int DropAllCapabilities();
 
-// Whether DropAllCapabilities has succeeded in this process: a port that was
-// not granted before cannot be granted any more.
+// Whether the process has given up what grants ports (the capabilities, or
+// root itself): a port that was not granted before cannot be granted any more.
 bool CapabilitiesGivenUp();
+
+// Notes that the process has given them up (see CapabilitiesGivenUp).
+void NoteCapabilitiesGivenUp();
 
 } // namespace platform

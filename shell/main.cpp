@@ -95,10 +95,11 @@ int main(int argc, char** argv) {
     if (kSettleSourceBeforeToolkit) {
         settled = SettleSourceThenDropPrivileges(options, SystemPorts());
         if (settled.dropError) {
-            // Going on would load the toolkit's plugins with raw port access.
+            // Going on would load the toolkit's plugins with raw port access,
+            // or as root for a user who did not log in as root.
             Print(stderr, QStringLiteral("zephtora: the privileges needed for the port could not "
                                          "be given up (%1); not starting.")
-                              .arg(QString::fromLocal8Bit(std::strerror(settled.dropError))));
+                              .arg(QString::fromLocal8Bit(settled.dropFailure.c_str())));
             return kExitFailure;
         }
     }

@@ -1,6 +1,6 @@
 #include "shell/privileged_start.h"
 
-#include "platform/privileges.h"
+#include "platform/privileges_switch.h"
 #include "shell/scope_app.h"
 
 SettledSource SettleSourceThenDropPrivileges(const CommandLineOptions& options,
@@ -8,7 +8,11 @@ SettledSource SettleSourceThenDropPrivileges(const CommandLineOptions& options,
     SettledSource settled;
     SetProfileNames();
     settled.source = SystemPortAccess(options, system, settled.failure);
-    settled.dropError = platform::DropAllCapabilities();
+    const platform::PrivilegeResult given = platform::GiveUpSystemPrivileges();
+    settled.dropError = given.error;
+    if (given.Failed())
+        settled.dropFailure = platform::DescribeFailure(given);
+    settled.privileges = given.outcome;
     return settled;
 }
 

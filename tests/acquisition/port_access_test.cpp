@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"AutomaticSkipsAListedBaseWhereNoPortAnswers",
                    "",
                    ListedBaseButNoPort,
-                   {"direct 0x378/no ECR", "closed direct 0x378/no ECR", "simulated"},
+                   {"direct 0x378/0x77a", "closed direct 0x378/0x77a", "simulated"},
                    PortSource::kSimulatedConverter,
                    "simulate",
                    {"LPT1 0x378 (direct I/O): no port answers there"},
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
             "AutomaticEndsOnTheSimulatedConverterWithAHint",
             "",
             PortsButAllRefused,
-            {"open /dev/parport0", "direct 0x378/no ECR", "simulated"},
+            {"open /dev/parport0", "direct 0x378/0x77a", "simulated"},
             PortSource::kSimulatedConverter,
             "simulate",
             {"no PS/2 bidirectional mode", "Operation not permitted", "group lp", "parport_pc"},
@@ -251,18 +252,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "0xdc00",
                    {},
                    ""},
-        ChoiceCase{"ExplicitBaseTheKernelDoesNotKnowHasNoEcr",
+        ChoiceCase{"ExplicitLegacyBaseIsProbedForItsEcr",
                    "0x278",
                    [](FakePortSystem& system) { system.directErrors[0x278] = 0; },
-                   {"direct 0x278/no ECR"},
+                   {"direct 0x278/0x67a", "closed direct 0x278/0x67a"},
                    PortSource::kDirectIo,
                    "0x278",
+                   {},
+                   ""},
+        ChoiceCase{"ExplicitCardBaseTheKernelDoesNotKnowHasNoEcr",
+                   "0xdc00",
+                   [](FakePortSystem& system) { system.directErrors[0xDC00] = 0; },
+                   {"direct 0xdc00/no ECR"},
+                   PortSource::kDirectIo,
+                   "0xdc00",
                    {},
                    ""},
         ChoiceCase{"ExplicitBaseWhereNoPortAnswers",
                    "0x378",
                    PcieCardOnly,
-                   {"direct 0x378/no ECR", "closed direct 0x378/no ECR"},
+                   {"direct 0x378/0x77a", "closed direct 0x378/0x77a"},
                    PortSource::kSimulatedConverter,
                    "",
                    {},
@@ -277,6 +286,57 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    ""}),
     [](const testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
+
+struct EcrCase {
+    const char* name;
+    uint16_t base;
+    std::vector<platform::ParportInfo> listed; // what the kernel lists
+    std::set<uint16_t> ecrBases;               // ports with an ECR at base + 0x402
+    std::optional<uint16_t> ecr;               // the live port's ECR
+    const char* backend;                       // the live backend's map
+};
+
+class DirectIoEcr : public testing::TestWithParam<EcrCase> {};
+
+TEST_P(DirectIoEcr, IsTheKernelsOrOneFoundAtALegacyBaseAndNoneOtherwise) {
+    const EcrCase& c = GetParam();
+    FakePortSystem system;
+    system.directError = 0;
+    system.parports = c.listed;
+    system.ecrBases = c.ecrBases;
+    const OpenedPort opened = OpenPortSource(SourceRequest::DirectIo(c.base), system);
+    ASSERT_FALSE(opened.report.Failed()) << opened.report.failure;
+    EXPECT_EQ(opened.report.ecr, c.ecr);
+    EXPECT_EQ(dynamic_cast<TaggedPort*>(opened.backend.get())->Tag(), c.backend);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DirectIoEcr,
+    testing::Values(
+        EcrCase{
+            "Lpt1WithAnEcrTheKernelDoesNotList", 0x378, {}, {0x378}, 0x77A, "direct 0x378/0x77a"},
+        EcrCase{"Lpt1WithoutEcr", 0x378, {}, {}, std::nullopt, "direct 0x378/no ECR"},
+        EcrCase{"Lpt1ListedWithoutHighAddressButWithAnEcr",
+                0x378,
+                {Parport("parport0", 0x378, std::nullopt, "")},
+                {0x378},
+                0x77A,
+                "direct 0x378/0x77a"},
+        EcrCase{"ThirdLegacyBaseWithAnEcr", 0x3BC, {}, {0x3BC}, 0x7BE, "direct 0x3bc/0x7be"},
+        EcrCase{"CardWithItsHighAddressIsNotProbed",
+                0xDC00,
+                {Parport("parport1", 0xDC00, 0xD880, "")},
+                {},
+                0xD882,
+                "direct 0xdc00/0xd882"},
+        // A card's base + 0x402 may be another device's: never looked at.
+        EcrCase{"CardWithoutHighAddressHasNone",
+                0xDC00,
+                {},
+                {0xDC00},
+                std::nullopt,
+                "direct 0xdc00/no ECR"}),
+    [](const testing::TestParamInfo<EcrCase>& param) { return std::string(param.param.name); });
 
 TEST(SourceChoiceAdvice, NamesNoCapabilityToSet) {
     FakePortSystem system;
@@ -316,6 +376,20 @@ TEST_F(GrantTest, ANewSourceReplacesTheLiveOneWhichIsClosedAfterwards) {
               (std::vector<std::string>{"open /dev/parport0", "closed direct 0x378/0x77a"}));
     EXPECT_EQ(dynamic_cast<TaggedPort*>(GetPortBackend())->Tag(), "/dev/parport0");
     EXPECT_EQ(LivePortSource().description, "/dev/parport0");
+}
+
+// The live port is not probed again: what its grant found is what the list says.
+TEST_F(GrantTest, TheLivePortsEcrIsTheOneItsGrantFound) {
+    m_system.directErrors[0x278] = 0;
+    m_system.ecrBases = {0x278};
+    const PortAccessReport granted = GrantPortAccess(SourceRequest::DirectIo(0x278), m_system);
+    ASSERT_FALSE(granted.Failed());
+    EXPECT_EQ(granted.ecr, 0x67A);
+    m_system.log.clear();
+    const auto options = ListSourceOptions(m_system, SourceRequest::DirectIo(0x278));
+    ASSERT_EQ(options.size(), 3u);
+    EXPECT_EQ(CandidateLine(options[1]), "0x278\tdirect I/O\tusable; ECR found at 0x67a");
+    EXPECT_TRUE(m_system.log.empty());
 }
 
 TEST_F(GrantTest, ARefusedRequestLeavesTheLiveSourceAsItWas) {
@@ -362,7 +436,7 @@ TEST(ListSourceOptions, ShowsEveryCandidateLookedAtWithItsState) {
         "loading at start-up with a line \"blacklist lp\" in a file in /etc/modprobe.d/ and no "
         "line lp in /etc/modules",
         "/dev/parport4\tppdev\tusable",
-        "0xdc00\tdirect I/O\tusable",
+        "0xdc00\tdirect I/O\tusable; ECR found at 0xd882",
         "0xe000\tdirect I/O\tport 0xe000 (direct I/O): no port answers there (a byte written to "
         "its data register does not read back)",
         "0x278\tdirect I/O\tport 0x278 (direct I/O): the system refused access to the port's "
@@ -376,24 +450,29 @@ TEST(ListSourceOptions, ShowsEveryCandidateLookedAtWithItsState) {
     EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "probe /dev/parport1"), 1);
     EXPECT_FALSE(system.devices["/dev/parport1"]->open);
     EXPECT_FALSE(system.devices["/dev/parport1"]->claimed);
-    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "direct 0x378/no ECR"), 0);
-    EXPECT_EQ(options[8].note, "no ECR known: the data direction is set by the control register "
-                               "alone");
+    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "direct 0x378/0x77a"), 0);
 }
 
-TEST(ListSourceOptions, AUsableBaseWithoutEcrSaysSoAndTheLiveDevicesPortIsLeftAlone) {
-    FakePortSystem system;
-    system.directError = 0;
-    system.parports = {Parport("parport0", 0x378, std::nullopt, "/dev/parport0"),
-                       Parport("parport1", 0x3BC, std::nullopt, "")};
-    system.AddDevice("/dev/parport0");
-    const auto options = ListSourceOptions(system, SourceRequest::Device("/dev/parport0"));
-    ASSERT_EQ(options.size(), 4u);
-    EXPECT_EQ(CandidateLine(options[2]),
-              "0x378\tdirect I/O\tthe port of /dev/parport0, the live source");
-    EXPECT_EQ(CandidateLine(options[3]), "0x3bc\tdirect I/O\tusable; no ECR known: the data "
-                                         "direction is set by the control register alone");
-    EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "direct 0x378/no ECR"), 0);
+TEST(ListSourceOptions, AUsableLegacyBaseSaysWhetherAnEcrWasFound) {
+    for (const bool ecr : {false, true}) {
+        FakePortSystem system;
+        system.directError = 0;
+        system.parports = {Parport("parport0", 0x378, std::nullopt, "/dev/parport0"),
+                           Parport("parport1", 0x3BC, std::nullopt, "")};
+        system.AddDevice("/dev/parport0");
+        if (ecr)
+            system.ecrBases = {0x3BC};
+        const auto options = ListSourceOptions(system, SourceRequest::Device("/dev/parport0"));
+        ASSERT_EQ(options.size(), 4u);
+        EXPECT_EQ(CandidateLine(options[2]),
+                  "0x378\tdirect I/O\tthe port of /dev/parport0, the live source");
+        EXPECT_EQ(CandidateLine(options[3]),
+                  ecr ? "0x3bc\tdirect I/O\tusable; ECR found at 0x7be"
+                      : "0x3bc\tdirect I/O\tusable; no ECR: the data direction is set by the "
+                        "control register alone");
+        // The live device's port is not touched by direct I/O.
+        EXPECT_EQ(std::count(system.log.begin(), system.log.end(), "direct 0x378/0x77a"), 0);
+    }
 }
 
 TEST(ListSourceOptions, TheDeviceOfTheLiveDirectIoPortIsNotClaimed) {
@@ -405,7 +484,7 @@ TEST(ListSourceOptions, TheDeviceOfTheLiveDirectIoPortIsNotClaimed) {
     ASSERT_EQ(options.size(), 3u);
     EXPECT_EQ(CandidateLine(options[1]),
               "/dev/parport0\tppdev\tthe port of LPT1 0x378 (direct I/O), the live source");
-    EXPECT_EQ(CandidateLine(options[2]), "0x378\tdirect I/O\tusable");
+    EXPECT_EQ(CandidateLine(options[2]), "0x378\tdirect I/O\tusable; ECR found at 0x77a");
     EXPECT_TRUE(system.devices["/dev/parport0"]->calls.empty());
 }
 

@@ -44,7 +44,7 @@ std::vector<SourceOption> MachineOptions() {
              "the system refused access (Operation not permitted)", ""},
             {SourceRequest::Device("/dev/parport0"), "/dev/parport0", "", ""},
             {SourceRequest::DirectIo(0x3BC), "port 0x3bc (direct I/O)", "",
-             "no ECR known: the data direction is set by the control register alone"}};
+             "no ECR: the data direction is set by the control register alone"}};
 }
 
 TEST(SignalSourceDlg, ListsEverySourceWithTheLiveOneChosenAndTheReasonBesideAnUnusableOne) {
@@ -59,9 +59,9 @@ TEST(SignalSourceDlg, ListsEverySourceWithTheLiveOneChosenAndTheReasonBesideAnUn
                              "access (Operation not permitted)"));
     EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("/dev/parport0  \u2014 usable"));
-    // A usable port without a known ECR says so on its line, and can be chosen.
+    // A usable port without an ECR says so on its line, and can be chosen.
     EXPECT_EQ(list->item(3)->text(),
-              QStringLiteral("port 0x3bc (direct I/O)  \u2014 usable; no ECR known: the data "
+              QStringLiteral("port 0x3bc (direct I/O)  \u2014 usable; no ECR: the data "
                              "direction is set by the control register alone"));
     EXPECT_TRUE(list->item(3)->flags() & Qt::ItemIsEnabled);
     EXPECT_EQ(dialog.Chosen(), SourceRequest::Simulated());

@@ -5,18 +5,29 @@
 //
 //   port_check ppdev    ppdev open/claim/release, direction, control, data
 //   port_check lp       the claim refused with ENXIO while lp holds the port
-//   port_check direct   direct I/O, the presence check, giving up privileges
+//   port_check direct   direct I/O, the presence check, the ECR looked for,
+//                       root's rights given up as a root login gives them up
+//   port_check switch   started as root through sudo (SUDO_UID/SUDO_GID of an
+//                       unprivileged user, in that user's folder): direct I/O,
+//                       then the user for good, and a sweep still read
 
+#include "acquisition/port.h"
 #include "platform/lpt1_registers.h"
 #include "platform/lpt_port.h"
 #include "platform/parport_list.h"
 #include "platform/ppdev_port.h"
 #include "platform/privileges.h"
+#include "platform/privileges_switch.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,29 +140,146 @@ void CheckLp() {
           "lp loaded: the user is told to unload lp", opened.refusal);
 }
 
+// The ECR of QEMU's port is looked for at 0x77A, where it has none.
+void CheckEcr(const IoPortMap& withEcr) {
+    const auto port = CreateLptPort(withEcr);
+    const uint8_t control = port->In(kLpt1Control);
+    Check(!EcrPresent(*port), "direct I/O: no ECR at 0x77a (QEMU's port has none): \"no ECR\"");
+    Check(port->In(kLpt1Control) == control, "direct I/O: the ECR probe leaves control as it was",
+          Hex(port->In(kLpt1Control)) + " after " + Hex(control));
+}
+
+std::string StatusLine(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            std::istringstream values(line.substr(prefix.size()));
+            std::string words, word;
+            while (values >> word)
+                words += (words.empty() ? "" : " ") + word;
+            return words;
+        }
+    }
+    return {};
+}
+
+uid_t OwnerOf(const char* path) {
+    struct stat status {};
+    return ::stat(path, &status) == 0 ? status.st_uid : static_cast<uid_t>(-1);
+}
+
+// A root login: uid 0 with the capabilities that reach files, CAP_SYS_RAWIO gone.
 void CheckDirect() {
-    const IoPortMap lpt1 = MapForBase(kLpt1Data); // no ECR known
-    const LptAccessResult grant = RequestLptAccess(lpt1);
-    Check(grant.granted, "direct I/O: ioperm at 0x378 as root", std::strerror(grant.error));
+    const IoPortMap lpt1 = MapForBase(kLpt1Data); // the kernel lists no high address
+    IoPortMap withEcr = lpt1;
+    withEcr.ecr = LegacyEcrAddress(kLpt1Data);
+    const LptAccessResult grant = RequestLptAccess(withEcr);
+    Check(grant.granted, "direct I/O: ioperm at 0x378 and 0x77a as root",
+          std::strerror(grant.error));
     if (!grant.granted)
         return;
     auto port = CreateLptPort(lpt1);
     Check(PortAnswers(*port), "direct I/O: the presence check finds the port at 0x378");
+    CheckEcr(withEcr);
     const IoPortMap empty = MapForBase(0x278);
     const bool emptyGranted = RequestLptAccess(empty).granted;
     Check(emptyGranted && !PortAnswers(*CreateLptPort(empty)),
           "direct I/O: the presence check finds nothing at 0x278");
 
-    const int dropError = DropAllCapabilities();
-    Check(dropError == 0, "privileges: every capability given up", std::strerror(dropError));
+    const PrivilegeResult given = GiveUpSystemPrivileges();
+    Check(!given.Failed() && given.outcome == PrivilegeOutcome::kRootLogin,
+          "root login: privileges given up, uid 0 kept",
+          given.Failed() ? DescribeFailure(given) : "another outcome");
     const auto caps = ProcessCapabilities();
-    Check(caps && caps->effective == 0 && caps->permitted == 0 && caps->inheritable == 0 &&
-              caps->ambient == 0 && caps->bounding == 0,
-          "privileges: /proc/self/status shows CapEff, CapPrm, CapInh, CapAmb, CapBnd all 0");
-    Check(PortAnswers(*port), "privileges: the port granted before still answers");
+    Check(caps && caps->effective == kRootFileCapabilities &&
+              caps->permitted == kRootFileCapabilities && caps->inheritable == 0 &&
+              caps->ambient == 0 && caps->bounding == kRootFileCapabilities,
+          "root login: /proc/self/status shows only CAP_CHOWN, CAP_DAC_OVERRIDE, "
+          "CAP_DAC_READ_SEARCH, CAP_FOWNER (CapEff, CapPrm, CapBnd 0xf; CapInh, CapAmb 0)");
+    Check(PortAnswers(*port), "root login: the port granted before still answers");
     const LptAccessResult again = RequestLptAccess(MapForBase(0x3BC));
     Check(!again.granted && again.error == EPERM,
-          "privileges: a new port is refused afterwards (EPERM)", std::strerror(again.error));
+          "root login: a new port is refused afterwards (EPERM)", std::strerror(again.error));
+    // The user's folder (mode 755): root writes there by CAP_DAC_OVERRIDE alone.
+    const bool written = static_cast<bool>(std::ofstream("/home/tester/zephtora.cfg") << "x\n");
+    Check(written && OwnerOf("/home/tester") == 1000,
+          "root login: a file is written into a folder another user owns");
+}
+
+// One sweep as the capture thread takes it: the set-up, the settling run,
+// then conversions; QEMU's undriven data lines read 0xff in input mode.
+bool SweepReadsTheLines(PortBackend& port, std::FILE* csv) {
+    SetPortBackend(&port);
+    const bool bidirectional = CheckBidirectional();
+    SetBidirectionalMode();
+    SettleStrobe(1);
+    bool undriven = true;
+    for (int i = 0; i < 1000; ++i) {
+        const uint8_t code = ConvertSample(1);
+        undriven = undriven && code == 0xFF;
+        std::fprintf(csv, "%d,%u\n", i, code);
+    }
+    SetPortBackend(nullptr);
+    return bidirectional && undriven;
+}
+
+void CheckSwitch() {
+    const char* sudoUid = std::getenv("SUDO_UID");
+    const char* sudoGid = std::getenv("SUDO_GID");
+    Check(::geteuid() == 0 && sudoUid && sudoGid,
+          "switch: started as root with SUDO_UID and SUDO_GID");
+    const IoPortMap lpt1 = MapForBase(kLpt1Data);
+    const LptAccessResult grant = RequestLptAccess(lpt1);
+    Check(grant.granted, "switch: ioperm at 0x378 as root", std::strerror(grant.error));
+    // The other thing only root may take here: the device, opened and claimed.
+    PpdevOpenResult device = OpenPpdevPort(kDevice, CreateSystemPpdevIo());
+    Check(device.port != nullptr, "switch: /dev/parport0 opened as root", device.refusal);
+    if (!grant.granted || !device.port || !sudoUid || !sudoGid)
+        return;
+    const std::string uid = sudoUid;
+    const std::string gid = sudoGid;
+
+    const PrivilegeResult given = GiveUpSystemPrivileges();
+    Check(!given.Failed() && given.outcome == PrivilegeOutcome::kInvokingUser &&
+              std::to_string(given.uid) == uid,
+          "switch: the process became the user SUDO_UID names",
+          given.Failed() ? DescribeFailure(given) : "another outcome");
+    const std::string uids = StatusLine("Uid");
+    Check(uids == uid + " " + uid + " " + uid + " " + uid,
+          "switch: /proc/self/status shows Uid " + uid + " four times", uids);
+    const std::string gids = StatusLine("Gid");
+    Check(gids == gid + " " + gid + " " + gid + " " + gid,
+          "switch: /proc/self/status shows Gid " + gid + " four times", gids);
+    const auto caps = ProcessCapabilities();
+    Check(caps && caps->effective == 0 && caps->permitted == 0 && caps->inheritable == 0 &&
+              caps->ambient == 0,
+          "switch: no capability left (CapEff, CapPrm, CapInh, CapAmb 0)");
+    Check(::setresuid(0, 0, 0) != 0 && ::geteuid() != 0, "switch: there is no way back to root");
+    const char* home = std::getenv("HOME");
+    Check(home && std::string(home) == "/home/tester", "switch: HOME is the user's",
+          home ? home : "unset");
+
+    Check(PortAnswers(*device.port) && device.port->TakeFailure().empty(),
+          "switch: the device opened before still answers through ppdev");
+    device.port.reset();
+
+    auto port = CreateLptPort(lpt1);
+    Check(PortAnswers(*port), "switch: the port granted before still answers (output mode)");
+    std::FILE* csv = std::fopen("sweep.csv", "w");
+    Check(csv != nullptr, "switch: the sweep's file is created in the user's folder",
+          std::strerror(errno));
+    if (!csv)
+        return;
+    const bool swept = SweepReadsTheLines(*port, csv);
+    std::fclose(csv);
+    Check(swept, "switch: a direct-I/O sweep of 1000 conversions at 0x378 reads the lines");
+    Check(std::to_string(OwnerOf("sweep.csv")) == uid, "switch: the sweep's file belongs to " + uid,
+          std::to_string(OwnerOf("sweep.csv")));
+    const LptAccessResult again = RequestLptAccess(MapForBase(0x3BC));
+    Check(!again.granted && again.error == EPERM,
+          "switch: a new port is refused afterwards (EPERM)", std::strerror(again.error));
 }
 
 } // namespace
@@ -166,8 +294,10 @@ int main(int argc, char** argv) {
         CheckLp();
     } else if (phase == "direct") {
         CheckDirect();
+    } else if (phase == "switch") {
+        CheckSwitch();
     } else {
-        std::fprintf(stderr, "usage: port_check ppdev|lp|direct\n");
+        std::fprintf(stderr, "usage: port_check ppdev|lp|direct|switch\n");
         return 2;
     }
     return g_nFailures == 0 ? 0 : 1;

@@ -17,11 +17,13 @@
 
 // A backend that says where it came from and when it is closed. A present
 // port reads back its data register in output mode; an absent one is empty
-// I/O space (0xFF).
+// I/O space (0xFF). Where it has an ECR, the ECR keeps its mode bits and
+// shows its FIFO empty; elsewhere the ECR's address is empty I/O space too.
 class TaggedPort final : public platform::PortBackend {
   public:
-    TaggedPort(std::string tag, std::vector<std::string>* log, bool present = true)
-        : m_tag(std::move(tag)), m_log(log), m_bPresent(present) {}
+    TaggedPort(std::string tag, std::vector<std::string>* log, bool present = true,
+               bool hasEcr = false)
+        : m_tag(std::move(tag)), m_log(log), m_bPresent(present), m_bEcr(hasEcr) {}
     ~TaggedPort() override { m_log->push_back("closed " + m_tag); }
     uint8_t In(uint16_t address) override {
         if (!m_bPresent)
@@ -30,6 +32,8 @@ class TaggedPort final : public platform::PortBackend {
             return m_control;
         if (address == platform::kLpt1Data)
             return (m_control & platform::kControlInputBit) ? 0xFF : m_data;
+        if (address == platform::kLpt1Ecr)
+            return m_bEcr ? static_cast<uint8_t>((m_ecr & 0xFC) | 0x01) : 0xFF;
         return 0;
     }
     void Out(uint16_t address, uint8_t value) override {
@@ -37,6 +41,8 @@ class TaggedPort final : public platform::PortBackend {
             m_control = value;
         else if (address == platform::kLpt1Data)
             m_data = value;
+        else if (address == platform::kLpt1Ecr)
+            m_ecr = value;
     }
     const std::string& Tag() const { return m_tag; }
 
@@ -44,8 +50,10 @@ class TaggedPort final : public platform::PortBackend {
     std::string m_tag;
     std::vector<std::string>* m_log;
     bool m_bPresent;
+    bool m_bEcr;
     uint8_t m_control = 0x0C;
     uint8_t m_data = 0;
+    uint8_t m_ecr = 0x15; // standard mode, FIFO empty
 };
 
 class FakePortSystem final : public PortSystem {
@@ -55,6 +63,8 @@ class FakePortSystem final : public PortSystem {
     int directError = EPERM;
     // Granted bases where no port answers (a card elsewhere, empty I/O space).
     std::set<uint16_t> emptyBases;
+    // Bases whose port has an ECR at base + 0x402 (the others have none there).
+    std::set<uint16_t> ecrBases;
     // Device files; a path not listed does not exist.
     std::map<std::string, std::shared_ptr<FakePpdevDevice>> devices;
     std::vector<platform::ParportInfo> parports;
@@ -78,8 +88,9 @@ class FakePortSystem final : public PortSystem {
         return {error == 0, error};
     }
     std::unique_ptr<platform::PortBackend> CreateDirect(const platform::IoPortMap& map) override {
+        const bool ecr = map.ecr && *map.ecr == map.base + 0x402 && ecrBases.count(map.base);
         return std::make_unique<TaggedPort>("direct " + MapText(map), &log,
-                                            emptyBases.count(map.base) == 0);
+                                            emptyBases.count(map.base) == 0, ecr);
     }
     platform::PpdevOpenResult OpenDevice(const std::string& path) override {
         log.push_back("open " + path);

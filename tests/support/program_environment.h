@@ -24,6 +24,10 @@ class ProgramEnvironment {
         m_env.remove(QStringLiteral("DISPLAY"));
         m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // A suite started through sudo runs the program as root, not as the
+        // user sudo names: that user could not write into the scratch folder.
+        for (const char* invoker : {"SUDO_UID", "SUDO_GID", "PKEXEC_UID"})
+            m_env.remove(QString::fromLatin1(invoker));
         if (display == ProgramDisplay::kOffscreen)
             m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (display == ProgramDisplay::kUnanswered)
