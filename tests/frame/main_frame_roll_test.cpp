@@ -6,6 +6,7 @@
 #include "frame_fixture.h"
 #include "platform/simulated_converter.h"
 #include "resources/ids.h"
+#include "storage/recording_codes.h"
 #include "storage/wav_reader.h"
 #include "support/fake_ppdev.h"
 
@@ -197,7 +198,7 @@ TEST_F(RollModeTest, AFailedPortEndsTheRollWithOneBoxAndTheRecordingKeepsWhatCam
     auto rec = storage::WavRecording::Open(m_answer->recordFile.toStdString(), &error);
     ASSERT_TRUE(rec) << error;
     EXPECT_EQ(rec->SampleCount(), 3000u);
-    const auto codes = rec->Codes8();
+    const auto codes = AllCodes(*rec);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), uint8_t{0x5A}), 3000);
 
     device->gone = false;

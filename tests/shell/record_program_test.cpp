@@ -7,6 +7,7 @@
 #include "shell/batch_run.h"
 #include "shell/command_line.h"
 #include "shell/scope_app.h"
+#include "storage/recording_codes.h"
 #include "storage/wav_reader.h"
 #include "support/fake_ppdev.h"
 
@@ -147,7 +148,7 @@ TEST(RecordOnAFailingPort, EndsWithStatusOneNamingThePortAndKeepsTheGoodSamples)
     auto rec = OpenRecording(options.record);
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->SampleCount(), 3000u);
-    const auto codes = rec->Codes8();
+    const auto codes = AllCodes(*rec);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), uint8_t{0x5A}), 3000);
 }
 
