@@ -205,8 +205,9 @@ TEST_F(RollModeTest, AFailedPortEndsTheRollWithOneBoxAndTheRecordingKeepsWhatCam
     device->readsBeforeGone = -1;
     const uint64_t shown = m_doc->m_Samples.Lock().generation();
     m_frame->OnOneRecord();
+    // The sweep runs on the capture thread: wait for it, not for the queue.
     for (int i = 0; i < 3000 && m_doc->m_Samples.Lock().generation() == shown; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(10);
     EXPECT_GT(m_doc->m_Samples.Lock().generation(), shown);
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_frame->PortFailure(), "");
