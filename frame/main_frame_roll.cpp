@@ -21,12 +21,7 @@ void CMainFrame::OnRoll() {
     if (!m_pActiveDoc)
         return;
     CScopeDoc& doc = *m_pActiveDoc;
-    // While rolling or showing a recording, the document's period is the
-    // roll's or the file's: the limit comes from the measured one.
-    const float measured = Rolling()         ? m_pRoll->MeasuredSamplePeriod()
-                           : RecordingOpen() ? m_pRecording->LiveSamplePeriod()
-                                             : doc.m_fSamplePeriod.load();
-    const uint32_t maximum = MaximumRollRate(measured);
+    const uint32_t maximum = MaximumRollRate(doc.m_fSamplePeriod);
     std::optional<RollRequest> request =
         m_promptRoll ? m_promptRoll(maximum) : RunRollDialog(this, maximum, m_lastRoll);
     if (!request)
@@ -49,7 +44,9 @@ void CMainFrame::OnRoll() {
         return;
     }
     m_nRunState = RunState::kRolling;
-    ShowSamplePeriod(); // the roll's: time read-outs and the rate field
+    m_oneRecordGeneration.reset(); // the roll replaces a record still owed
+    ShowSamplePeriod();            // the roll's: time read-outs and the rate field
+    ShowInputScale();
     StartTimer(kRollTickMs);
     OnRollTick();
 }
@@ -74,6 +71,7 @@ void CMainFrame::LeaveRoll() {
         m_nRunState = RunState::kHeld;
     ShowLiveSource();
     ShowSamplePeriod();
+    ShowInputScale();
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
     if (!message.isEmpty())
