@@ -3,13 +3,18 @@
 #include "acquisition/scope_doc.h"
 #include "acquisition/sweep.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
 
 // The port's owner through a claim: the state every claim checks.
 std::mutex g_ownerMutex;
+std::condition_variable g_ownerGone;
 std::optional<std::string> g_portOwner;
+// How often a sweep kept waiting by a claim looks for its stop request.
+constexpr std::chrono::milliseconds kClaimedPollInterval{10};
 
 std::optional<std::string> TakePortOwnership(const char* who) {
     std::lock_guard lock(g_ownerMutex);
@@ -20,8 +25,11 @@ std::optional<std::string> TakePortOwnership(const char* who) {
 }
 
 void GivePortOwnershipBack() {
-    std::lock_guard lock(g_ownerMutex);
-    g_portOwner.reset();
+    {
+        std::lock_guard lock(g_ownerMutex);
+        g_portOwner.reset();
+    }
+    g_ownerGone.notify_all();
 }
 
 std::mutex g_hookMutex;
@@ -87,6 +95,17 @@ void StopCaptureThread(CScopeDoc& doc) {
 std::optional<std::string> PortClaimedBy() {
     std::lock_guard lock(g_ownerMutex);
     return g_portOwner;
+}
+
+bool WaitWhilePortClaimed(platform::EventHandle& stop) {
+    std::unique_lock lock(g_ownerMutex);
+    while (!g_ownerGone.wait_for(lock, kClaimedPollInterval, [] { return !g_portOwner; })) {
+        if (platform::WaitForSingleObject(stop, 0) == platform::kWaitObject0) {
+            platform::SetEvent(stop); // the look took it; the caller's look comes next
+            return false;
+        }
+    }
+    return true;
 }
 
 PortClaim ClaimPortFromCapture(CScopeDoc& doc, const char* who) {

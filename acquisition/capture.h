@@ -73,6 +73,12 @@ PortClaim ClaimPortFromCapture(CScopeDoc& doc, const char* who = "a tool");
 // Who holds the port through a claim now; nothing when nobody does.
 std::optional<std::string> PortClaimedBy();
 
+// A sweep's thread: returns once no claim holds the port (at once when none
+// does), or false as soon as stop is set (it is left set for the caller's own
+// look). Keeps a capture thread that someone started during a claim off the
+// port without any lock held across the claim.
+bool WaitWhilePortClaimed(platform::EventHandle& stop);
+
 // Runs on the capture thread each time it has taken a start request, before
 // it looks for a stop and begins the sweep: lets a test hold the thread at
 // exactly that point. Returns the hook it replaces; an empty one does nothing.
