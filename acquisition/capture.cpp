@@ -3,7 +3,34 @@
 #include "acquisition/scope_doc.h"
 #include "acquisition/sweep.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
+
+// The port's owner through a claim: the state every claim checks.
+std::mutex g_ownerMutex;
+std::condition_variable g_ownerGone;
+std::optional<std::string> g_portOwner;
+// How often a sweep kept waiting by a claim looks for its stop request.
+constexpr std::chrono::milliseconds kClaimedPollInterval{10};
+
+std::optional<std::string> TakePortOwnership(const char* who) {
+    std::lock_guard lock(g_ownerMutex);
+    if (g_portOwner)
+        return g_portOwner;
+    g_portOwner = who;
+    return std::nullopt;
+}
+
+void GivePortOwnershipBack() {
+    {
+        std::lock_guard lock(g_ownerMutex);
+        g_portOwner.reset();
+    }
+    g_ownerGone.notify_all();
+}
 
 std::mutex g_hookMutex;
 StartTakenHook g_startTakenHook;
@@ -65,7 +92,29 @@ void StopCaptureThread(CScopeDoc& doc) {
     platform::ResetEvent(doc.m_hExitedEvent);
 }
 
-PortClaim ClaimPortFromCapture(CScopeDoc& doc) {
+std::optional<std::string> PortClaimedBy() {
+    std::lock_guard lock(g_ownerMutex);
+    return g_portOwner;
+}
+
+bool WaitWhilePortClaimed(platform::EventHandle& stop) {
+    std::unique_lock lock(g_ownerMutex);
+    while (!g_ownerGone.wait_for(lock, kClaimedPollInterval, [] { return !g_portOwner; })) {
+        if (platform::WaitForSingleObject(stop, 0) == platform::kWaitObject0) {
+            platform::SetEvent(stop); // the look took it; the caller's look comes next
+            return false;
+        }
+    }
+    return true;
+}
+
+PortClaim ClaimPortFromCapture(CScopeDoc& doc, const char* who) {
+    // One owner at a time: a second claim is refused before it touches the
+    // capture thread, which the first owner stopped already.
+    if (const std::optional<std::string> owner = TakePortOwnership(who))
+        return PortClaim(doc, false, platform::kWaitFailed, false,
+                         "The port is in use by " + *owner + "; " + who +
+                             " cannot have it until that has ended.");
     // A thread that is gone cannot take a request between a look at the idle
     // event and the first port access, whatever it was doing when asked.
     const bool captureRan = doc.m_pCaptureThread != nullptr;
@@ -77,14 +126,17 @@ PortClaim ClaimPortFromCapture(CScopeDoc& doc) {
     // Every sweep sets the idle event as it ends, cut short or not; with no
     // thread left to set it later, a look tells all there is to know.
     const uint32_t result = platform::WaitForSingleObject(doc.m_hIdleEvent, 0);
-    if (result != platform::kWaitObject0)
-        return PortClaim(doc, captureRan, result, {});
-    return PortClaim(doc, captureRan, result, std::unique_lock(PortSequenceMutex()));
+    if (result != platform::kWaitObject0) {
+        GivePortOwnershipBack();
+        return PortClaim(doc, captureRan, result, false,
+                         "The port did not come free of the capture thread.");
+    }
+    return PortClaim(doc, captureRan, result, true, {});
 }
 
 PortClaim::~PortClaim() {
-    if (m_lock.owns_lock())
-        m_lock.unlock();
+    if (m_bOwner)
+        GivePortOwnershipBack();
     if (m_bRestartCapture)
         StartCaptureThread(m_doc);
 }

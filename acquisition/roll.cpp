@@ -172,8 +172,9 @@ RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& 
 
 RollCapture::RollCapture(CScopeDoc& doc, std::shared_ptr<platform::Pacer> pacer,
                          RollSettings settings, Callbacks callbacks)
-    : m_claim(ClaimPortFromCapture(doc)), m_pPacer(std::move(pacer)), m_settings(settings),
-      m_callbacks(std::move(callbacks)), m_hStopEvent(platform::CreateEventObject(false, false)) {
+    : m_claim(ClaimPortFromCapture(doc, "the roll")), m_pPacer(std::move(pacer)),
+      m_settings(settings), m_callbacks(std::move(callbacks)),
+      m_hStopEvent(platform::CreateEventObject(false, false)) {
     m_thread = std::thread(&RollCapture::ThreadProc, this);
 }
 

@@ -12,11 +12,9 @@ SampleBuffer::Guard SampleBuffer::Lock() {
 void SampleBuffer::Publish(uint32_t count, float samplePeriod) {
     std::lock_guard lock(m_mutex);
     std::swap(m_front, m_back);
-    m_nCount = count;
-    m_nFirst = 0;
+    m_description = LiveSweepDescription(count, samplePeriod);
     m_bDescribed = true;
     m_bCapturing = false;
-    m_fSamplePeriod = samplePeriod;
     ++m_nGeneration;
     m_trigger = m_captureTrigger;
 }
@@ -48,12 +46,17 @@ std::optional<std::chrono::steady_clock::duration> SampleBuffer::SearchRunningFo
     return std::chrono::steady_clock::now().time_since_epoch() - started;
 }
 
-void SampleBuffer::Relabel(const Guard& held, uint32_t first, uint32_t count, float samplePeriod) {
+void SampleBuffer::Relabel(const Guard& held, const OnViewDescription& description) {
     // The guard is the proof that the lock is held; it is not read.
     static_cast<void>(held);
-    m_nFirst = first;
+    m_description = description;
     m_bDescribed = true;
-    m_nCount = count;
-    m_fSamplePeriod = samplePeriod;
     m_trigger = SweepTrigger::kFreeRunning;
+}
+
+OnViewDescription LiveSweepDescription(uint32_t count, float samplePeriodUs) {
+    OnViewDescription description;
+    description.count = count;
+    description.samplePeriodUs = samplePeriodUs;
+    return description;
 }

@@ -19,6 +19,33 @@
 #include <mutex>
 #include <optional>
 
+// How the samples in the buffer are to be read, published with them by
+// whatever is on view: the live sweep, the roll or a recording (see
+// on_view.h). A mode describes its own samples and never writes the live
+// settings.
+struct OnViewDescription {
+    uint32_t first = 0;          // where the described samples begin in the buffer
+    uint32_t count = 0;          // how many there are
+    float samplePeriodUs = 0.0f; // microseconds per sample
+    // Volts per code fixed by the source (a recording's file). Empty: the
+    // live input correction scales them (the live sweep, the roll).
+    std::optional<double> voltsPerCode;
+    // The first sample's index in its source: the position in a recording,
+    // the samples the roll took before the first on view.
+    uint64_t sourceStart = 0;
+    uint8_t bits = 8; // width of a sample: 8-bit converter codes
+    // The trigger lines the samples up and its marker is drawn: sweeps
+    // taken on the trigger, not a roll or a recording.
+    bool triggerApplies = true;
+    // How many samples the view draws from the buffer's start. Empty: the
+    // live sweep length, as a live sweep is drawn.
+    std::optional<uint32_t> drawnLength;
+};
+
+// A live sweep of count samples at samplePeriodUs: scaled by the live input
+// correction, lined up by the live trigger, drawn at the live sweep length.
+OnViewDescription LiveSweepDescription(uint32_t count, float samplePeriodUs);
+
 // How a sweep began: without a search (trigger off), on the edge its search
 // found, or untriggered after its search ran out of conversions or polls.
 enum class SweepTrigger : uint8_t { kFreeRunning, kFired, kGaveUp };
@@ -44,13 +71,13 @@ class SampleBuffer {
         uint8_t& operator[](std::size_t i) const { return m_data[i]; }
         // The length the published sweep was captured with, and how many
         // sweeps have been published so far (0: none yet, the demo data).
-        uint32_t count() const { return m_nCount; }
+        uint32_t count() const { return m_description.count; }
         uint64_t generation() const { return m_nGeneration; }
         // Where the described samples begin (0 but for a roll still filling)
         // and whether anything describes the buffer yet: false while it
         // holds only the demo data, which a published sweep or relabelled
         // samples replace.
-        uint32_t first() const { return m_nFirst; }
+        uint32_t first() const { return m_description.first; }
         bool described() const { return m_bDescribed; }
         // A sweep is being captured and has not been published: read in one
         // step with the generation, whoever waits for the next sweep knows
@@ -61,7 +88,9 @@ class SampleBuffer {
         // for a particular sweep learns from a change that it is not coming.
         uint64_t dropped() const { return m_nDropped; }
         // Microseconds per sample the published sweep was taken with.
-        float samplePeriod() const { return m_fSamplePeriod; }
+        float samplePeriod() const { return m_description.samplePeriodUs; }
+        // Everything the samples' source says about them.
+        const OnViewDescription& description() const { return m_description; }
         SweepTrigger trigger() const { return m_trigger; }
 
       private:
@@ -69,18 +98,15 @@ class SampleBuffer {
         // The lock is taken before the published pointer is read: a swap
         // between the two would hand out the buffer being captured into.
         Guard(std::mutex& mutex, const SampleBuffer& buffer)
-            : m_lock(mutex), m_data(buffer.m_front.get()), m_nCount(buffer.m_nCount),
-              m_nGeneration(buffer.m_nGeneration), m_fSamplePeriod(buffer.m_fSamplePeriod),
-              m_trigger(buffer.m_trigger), m_nFirst(buffer.m_nFirst),
+            : m_lock(mutex), m_data(buffer.m_front.get()), m_description(buffer.m_description),
+              m_nGeneration(buffer.m_nGeneration), m_trigger(buffer.m_trigger),
               m_bDescribed(buffer.m_bDescribed), m_bCapturing(buffer.m_bCapturing),
               m_nDropped(buffer.m_nDropped) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
-        uint32_t m_nCount;
+        OnViewDescription m_description;
         uint64_t m_nGeneration;
-        float m_fSamplePeriod;
         SweepTrigger m_trigger;
-        uint32_t m_nFirst;
         bool m_bDescribed;
         bool m_bCapturing;
         uint64_t m_nDropped;
@@ -100,9 +126,9 @@ class SampleBuffer {
 
     // User-interface thread, holding the lock through held: the published
     // samples were rewritten in place (the roll's newest samples, the part of
-    // a recording on view), so they are described anew: count samples from
-    // first, their period, and no trigger.
-    void Relabel(const Guard& held, uint32_t first, uint32_t count, float samplePeriod);
+    // a recording on view), so they are described anew by what put them
+    // there; no trigger found them.
+    void Relabel(const Guard& held, const OnViewDescription& description);
 
     // Capture thread only: how the sweep being captured began; the next
     // Publish hands it out with the sweep.
@@ -117,13 +143,11 @@ class SampleBuffer {
     std::mutex m_mutex;
     platform::ZeroedPages m_front;
     platform::ZeroedPages m_back;
-    uint32_t m_nCount = 0;
-    uint32_t m_nFirst = 0;
+    OnViewDescription m_description;
     bool m_bDescribed = false;
     bool m_bCapturing = false;
     uint64_t m_nDropped = 0;
     uint64_t m_nGeneration = 0;
-    float m_fSamplePeriod = 0.0f;
     SweepTrigger m_trigger = SweepTrigger::kFreeRunning;
     SweepTrigger m_captureTrigger = SweepTrigger::kFreeRunning;
     // Steady-clock ticks at the start of the search under way, or kNoSearch.

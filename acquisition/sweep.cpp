@@ -1,5 +1,6 @@
 #include "acquisition/sweep.h"
 
+#include "acquisition/capture.h"
 #include "acquisition/port.h"
 #include "acquisition/scope_doc.h"
 #include "acquisition/trigger_search.h"
@@ -70,6 +71,13 @@ bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& st
 SweepEnd RunSweep(CScopeDoc& doc) {
     platform::ResetEvent(doc.m_hIdleEvent);
     doc.m_Samples.CaptureStarted();
+    // A capture thread started while a claim holds the port keeps off it
+    // until the claim has ended.
+    if (!WaitWhilePortClaimed(doc.m_hStopEvent)) {
+        doc.m_Samples.CaptureDropped();
+        platform::SetEvent(doc.m_hIdleEvent);
+        return SweepEnd::kStopped;
+    }
     std::unique_lock portLock(PortSequenceMutex());
     RaisePriorities(doc.m_bHighPriorityClass != 0);
     const SweepSettings settings = CopySweepSettings(doc);

@@ -27,6 +27,7 @@ SweepEnd RunSweep(CScopeDoc& doc);
 bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
                       SampleBuffer* report = nullptr);
 
-// Held by whoever runs a port sequence (a sweep, or a tool through its port
-// claim), so that two of them never interleave.
+// Held by a sweep while it runs its port sequence. A claim of the port does
+// not take it: it stops the capture thread and owns the port as a state
+// (capture.h), so it is never held across the window's event loop.
 std::mutex& PortSequenceMutex();

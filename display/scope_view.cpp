@@ -1,5 +1,6 @@
 #include "display/scope_view.h"
 
+#include "acquisition/on_view.h"
 #include "acquisition/scope_doc.h"
 #include "display/annotations.h"
 #include "display/graticule.h"
@@ -77,34 +78,38 @@ void CScopeView::paintEvent(QPaintEvent* event) {
     OnDraw(&dc);
 }
 
-AnnotationSettings CScopeView::LoadAnnotationSettings() const {
+AnnotationSettings CScopeView::LoadAnnotationSettings(const OnView& onView) const {
     AnnotationSettings s;
     s.cursor1 = m_pDoc->m_nCursor1;
     s.cursor2 = m_pDoc->m_nCursor2;
     s.cursor3 = m_pDoc->m_nCursor3;
     s.triggerLevel = m_pDoc->m_nTriggerLevel.load();
-    s.triggerMode = m_pDoc->m_nTriggerMode.load();
+    // The trigger, the scale and the time axis are those of what is on view.
+    s.triggerMode = onView.triggerMode;
     s.demoMode = m_pDoc->m_nDemoMode;
-    s.inputCorrection = m_pDoc->m_fInputCorrection;
+    s.inputCorrection = static_cast<float>(onView.inputCorrection);
     s.yCorrection = m_pDoc->m_fYCorrection.load();
-    s.samplePeriod = m_pDoc->m_fSamplePeriod;
+    s.samplePeriod = static_cast<float>(onView.samplePeriodUs);
     s.timeBase = m_pDoc->m_fTimeBase;
     return s;
 }
 
 void CScopeView::OnDraw(CDC* pDC) {
     CScopeDoc* doc = m_pDoc;
-    // The fields the capture thread also reads, each loaded once for the paint.
-    const AnnotationSettings settings = LoadAnnotationSettings();
+    // What is on view and the fields the capture thread also reads, each
+    // loaded once for the paint.
+    const OnView onView = CurrentOnView(*doc);
+    const AnnotationSettings settings = LoadAnnotationSettings(onView);
     const TriggerSettings trigger{settings.triggerMode, doc->m_nTriggerSlope.load(),
                                   settings.triggerLevel, settings.yCorrection};
-    const uint32_t sampleCount = doc->m_nSampleCount.load();
+    const uint32_t sampleCount = onView.drawnLength;
 
-    // 1. The scroll extent, only when the time base or the length changed.
-    if (doc->m_bScrollSizeDirty) {
+    // 1. The scroll extent, only when the time base or the drawn length changed.
+    if (doc->m_bScrollSizeDirty || sampleCount != m_nScrolledLength) {
         doc->m_nScrollWidth = ComputeScrollWidth(settings.timeBase, sampleCount);
         SetScrollSizes(CSize{static_cast<int>(doc->m_nScrollWidth), kScrollHeight});
         doc->m_bScrollSizeDirty = 0;
+        m_nScrolledLength = sampleCount;
     }
     // 2. The surface, filled with the background colour.
     COffscreenDC dc(pDC);
@@ -341,7 +346,8 @@ void CScopeView::HoverAt(CPoint p, int clientHeight) {
     // In this order; the first line hit is the one a drag moves. The flags of
     // the lines after it are cleared too, so a drag never moves a line the
     // pointer rested on before it jumped to this one.
-    const bool trigger = doc->m_nTriggerMode.load() == 1 && p.x <= kTriggerGrabLength &&
+    // The marker is drawn, and can be taken, only where a trigger applies.
+    const bool trigger = CurrentOnView(*m_pDoc).triggerMode == 1 && p.x <= kTriggerGrabLength &&
                          under(doc->m_nTriggerLevel.load());
     const bool cursor1 = !trigger && under(doc->m_nCursor1);
     const bool cursor2 = !trigger && !cursor1 && under(doc->m_nCursor2);

@@ -26,6 +26,7 @@ class CScopeDoc;
 class QPrinter;
 struct CPrintInfo;
 struct AnnotationSettings;
+struct OnView;
 struct TriggerSettings;
 struct TraceGeometry;
 
@@ -126,7 +127,7 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     void scrollContentsBy(int dx, int dy) override;
 
   private:
-    AnnotationSettings LoadAnnotationSettings() const;
+    AnnotationSettings LoadAnnotationSettings(const OnView& onView) const;
     void DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sampleCount,
                    const TraceGeometry& geometry);
     void UpdateScrollBars();
@@ -139,4 +140,6 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     CSize m_sizeTotal{0, 0};
     std::function<void(const QString&)> m_positionSink;
     bool m_bShowGrid = false;
+    // The drawn length the scroll extent was last computed for.
+    uint32_t m_nScrolledLength = 0;
 };

@@ -18,6 +18,9 @@ QString Text(const char* text) {
 }
 
 // A thin sunken edge instead of a full border, for the read-only read-outs.
+// Pixels around the notice line below a template's controls.
+constexpr int kNoticeMargin = 4;
+
 constexpr const char* kStaticEdgeSheet =
     "QLineEdit { border: 1px solid palette(dark); border-right-color: palette(light);"
     " border-bottom-color: palette(light); background: palette(window); padding: 0 1px; }";
@@ -194,4 +197,15 @@ QHash<int, QWidget*> BuildModalFrameDialog(QDialog& box, const res::DialogTempla
     QHash<int, QWidget*> controls = BuildDialogControls(&box, dialog);
     box.setFixedSize(DialogSizeInPixels(dialog));
     return controls;
+}
+
+void AddNoticeLine(QDialog& box, const QString& text) {
+    if (text.isEmpty())
+        return;
+    const QSize size = box.size();
+    auto* line = new QLabel(text, &box);
+    line->setObjectName(QStringLiteral("noticeLine"));
+    const int height = line->fontMetrics().height() + kNoticeMargin;
+    line->setGeometry(kNoticeMargin, size.height(), size.width() - 2 * kNoticeMargin, height);
+    box.setFixedSize(size.width(), size.height() + height + kNoticeMargin);
 }

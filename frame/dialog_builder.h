@@ -44,3 +44,8 @@ QHash<int, QWidget*> BuildDialogControls(QWidget* parent, const res::DialogTempl
 // maximise), its controls and its fixed size. Answers the controls that have
 // an id.
 QHash<int, QWidget*> BuildModalFrameDialog(QDialog& box, const res::DialogTemplate& dialog);
+
+// A line of text below the template's controls, the box one line taller for
+// it (nothing for an empty text): something the template has no place for,
+// said inside the box, never in its caption. The label is "noticeLine".
+void AddNoticeLine(QDialog& box, const QString& text);

@@ -5,6 +5,7 @@
 // Run, Hold, One record, trigger commands) and the control-bar handlers, and
 // on close saves changed settings and stops the capture thread.
 
+#include "acquisition/on_view.h"
 #include "acquisition/sweep_notify.h"
 #include "frame/config_file.h"
 #include "frame/recording_control.h"
@@ -103,8 +104,12 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void OnSampleBufferMaxText();
     // A length typed but not yet committed (no Enter, focus still in the field).
     void CommitPendingSampleBuffer();
-    // The time-per-pixel and sampling-rate fields, after the period changed.
+    // The time-per-pixel and sampling-rate fields, after the period changed,
+    // in the period of what is on view.
     void ShowSamplePeriod();
+    // The "max input" read-out (the live correction, as its slider says) and
+    // mV/pixel in the scale of what is on view.
+    void ShowInputScale();
 
     // The Tools menu's hardware tests; greyed until the dialogs are supplied.
     void SetToolDialogs(std::shared_ptr<HardwareToolDialogs> dialogs);
@@ -182,6 +187,9 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void StartupDemo();
     void StartupCaptureAndTimer();
     void ShowLiveSource();
+    // The period and scale of what the active mode puts on view, or of the
+    // live settings when no mode is on.
+    OnView ModeScale() const;
     void CommitSampleBuffer(bool redraw);
     bool RefusesSampleBufferKey(const QKeyEvent& key) const;
     // Sizes again once the window manager has told the decorations it added.
@@ -190,6 +198,15 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     // What the title bar and borders add around the client area.
     QMargins FrameMargins() const;
     void StartTimer(int periodMs);
+    // One record: asks the capture thread for a sweep and remembers which
+    // published sweep answers it, so that a claim of the port that cut it
+    // short (a tool) can ask again.
+    void RequestOneRecord();
+    bool OneRecordOwed() const;
+    void RunAdcTestOnClaimedPort();
+    // A claim of the port was refused: why, in a box.
+    void SayPortRefused(const std::string& why);
+    std::optional<uint64_t> m_oneRecordGeneration;
 
     CControlBar* m_controlBar = nullptr;
     CommandActions* m_actions = nullptr;

@@ -1,6 +1,7 @@
 // The control bar's handlers: the three sliders with their read-outs, the
 // keyboard steps, the "default" button and the "Sample buffer" field.
 
+#include "acquisition/on_view.h"
 #include "acquisition/scope_doc.h"
 #include "acquisition/settings.h"
 #include "frame/control_bar.h"
@@ -105,7 +106,7 @@ void CMainFrame::OnTimeBaseDraw() {
         g_bConfigClean = 0;
     }
     m_controlBar->SetText(ids::IDC_TIMEBASE_READOUT,
-                          FromStd(FormatTimePerPixel(doc.m_fSamplePeriod, doc.m_fTimeBase)));
+                          FromStd(FormatTimePerPixel(ModeScale().samplePeriodUs, doc.m_fTimeBase)));
     doc.UpdateAllViews(nullptr, 0);
 }
 
@@ -117,8 +118,10 @@ void CMainFrame::OnYBaseDraw() {
     g_nYBasePos = static_cast<uint16_t>(position);
     g_bConfigClean = 0;
     doc.m_fYCorrection = YCorrectionForPosition(position);
-    m_controlBar->SetText(ids::IDC_YBASE_READOUT, FromStd(FormatMillivoltsPerPixel(
-                                                      doc.m_fInputCorrection, doc.m_fYCorrection)));
+    // How what is on view is drawn: in its own scale.
+    m_controlBar->SetText(
+        ids::IDC_YBASE_READOUT,
+        FromStd(FormatMillivoltsPerPixel(ModeScale().inputCorrection, doc.m_fYCorrection)));
     doc.UpdateAllViews(nullptr, 0);
 }
 
@@ -130,6 +133,7 @@ void CMainFrame::OnCorrectionDraw() {
     g_nCorrectionPos = static_cast<uint16_t>(position);
     g_bConfigClean = 0;
     doc.m_fInputCorrection = InputCorrectionForPosition(position);
+    // The slider's own read-out is its live value, whatever is on view.
     m_controlBar->SetText(ids::IDC_MAX_INPUT_READOUT,
                           FromStd(FormatMaxInput(doc.m_fInputCorrection)));
     // The Y slider's repaint refreshes the mV/pixel read-out and the views.
@@ -147,14 +151,35 @@ void CMainFrame::OnDefaultSliders() {
     SetSliderPos(ids::IDC_CORRECTION_SLIDER, kCorrectionDefault);
 }
 
+OnView CMainFrame::ModeScale() const {
+    // The roll or the recording describes what it puts on view; without
+    // either, the live settings are what the next sweep is taken with.
+    std::optional<OnViewDescription> description;
+    if (Rolling())
+        description = m_pRoll->Description();
+    else if (RecordingOpen())
+        description = m_pRecording->Description();
+    return ResolveOnView(*m_pActiveDoc, description ? &*description : nullptr);
+}
+
 void CMainFrame::ShowSamplePeriod() {
     if (!m_pActiveDoc)
         return;
-    const CScopeDoc& doc = *m_pActiveDoc;
+    const float period = ModeScale().samplePeriodUs;
     m_controlBar->SetText(ids::IDC_TIMEBASE_READOUT,
-                          FromStd(FormatTimePerPixel(doc.m_fSamplePeriod, doc.m_fTimeBase)));
-    m_controlBar->SetText(ids::IDC_SAMPLING_RATE,
-                          FromStd(FormatSamplingPeriod(doc.m_fSamplePeriod)));
+                          FromStd(FormatTimePerPixel(period, m_pActiveDoc->m_fTimeBase)));
+    m_controlBar->SetText(ids::IDC_SAMPLING_RATE, FromStd(FormatSamplingPeriod(period)));
+}
+
+void CMainFrame::ShowInputScale() {
+    if (!m_pActiveDoc)
+        return;
+    const CScopeDoc& doc = *m_pActiveDoc;
+    m_controlBar->SetText(ids::IDC_MAX_INPUT_READOUT,
+                          FromStd(FormatMaxInput(doc.m_fInputCorrection)));
+    m_controlBar->SetText(
+        ids::IDC_YBASE_READOUT,
+        FromStd(FormatMillivoltsPerPixel(ModeScale().inputCorrection, doc.m_fYCorrection)));
 }
 
 void CMainFrame::OnSampleBufferChange() {

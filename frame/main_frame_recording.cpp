@@ -17,19 +17,6 @@
 #include <QScrollBar>
 #include <algorithm>
 
-namespace {
-
-// The read-outs of the input scale, after the recording's scale came or went
-// (the slider stays where the user left it).
-void ShowInputScale(CControlBar& bar, const CScopeDoc& doc) {
-    bar.SetText(ids::IDC_MAX_INPUT_READOUT,
-                QString::fromStdString(FormatMaxInput(doc.m_fInputCorrection)));
-    bar.SetText(ids::IDC_YBASE_READOUT, QString::fromStdString(FormatMillivoltsPerPixel(
-                                            doc.m_fInputCorrection, doc.m_fYCorrection)));
-}
-
-} // namespace
-
 void CMainFrame::OnOpenRecording() {
     const QString file =
         m_promptOpenRecording
@@ -52,6 +39,7 @@ void CMainFrame::OpenRecording(const QString& file) {
         return;
     }
     OnHold();
+    m_oneRecordGeneration.reset(); // the recording replaces a record still owed
     if (!m_pRecording) {
         m_pRecording = std::make_unique<RecordingControl>(*m_pActiveDoc);
         // The file cut short under the view: one box, after the command that
@@ -122,12 +110,14 @@ void CMainFrame::OnRecordingScrollAction(int action) {
 void CMainFrame::ShowRecordingState() {
     if (!RecordingOpen())
         return;
-    setWindowTitle(QStringLiteral("%1 - %2").arg(QString::fromUtf8(res::kAppTitle),
-                                                 m_pRecording->TitleText()));
-    m_sourceLabel->setText(m_pRecording->StatusText());
+    // The title stays the program's; where the view is in which file, and
+    // a missing scale, are said beside the menu bar.
+    QString status = m_pRecording->StatusText();
+    if (const QString note = m_pRecording->ScaleNote(); !note.isEmpty())
+        status += QStringLiteral(" (%1)").arg(note);
+    m_sourceLabel->setText(status);
     ShowSamplePeriod();
-    if (m_pActiveDoc)
-        ShowInputScale(*m_controlBar, *m_pActiveDoc);
+    ShowInputScale();
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
 }
@@ -137,11 +127,9 @@ void CMainFrame::LeaveRecording() {
         return;
     QObject::disconnect(m_recordingScroll);
     m_pRecording->Close();
-    setWindowTitle(QString::fromUtf8(res::kAppTitle));
     ShowLiveSource();
     ShowSamplePeriod();
-    if (m_pActiveDoc)
-        ShowInputScale(*m_controlBar, *m_pActiveDoc);
+    ShowInputScale();
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
 }

@@ -21,12 +21,7 @@ void CMainFrame::OnRoll() {
     if (!m_pActiveDoc)
         return;
     CScopeDoc& doc = *m_pActiveDoc;
-    // While rolling or showing a recording, the document's period is the
-    // roll's or the file's: the limit comes from the measured one.
-    const float measured = Rolling()         ? m_pRoll->MeasuredSamplePeriod()
-                           : RecordingOpen() ? m_pRecording->LiveSamplePeriod()
-                                             : doc.m_fSamplePeriod.load();
-    const uint32_t maximum = MaximumRollRate(measured);
+    const uint32_t maximum = MaximumRollRate(doc.m_fSamplePeriod);
     std::optional<RollRequest> request =
         m_promptRoll ? m_promptRoll(maximum) : RunRollDialog(this, maximum, m_lastRoll);
     if (!request)
@@ -57,8 +52,10 @@ void CMainFrame::OnRoll() {
         return;
     }
     m_nRunState = RunState::kRolling;
-    m_portFailure.clear(); // a port failure is said again if the roll meets one
-    ShowSamplePeriod();    // the roll's: time read-outs and the rate field
+    m_portFailure.clear();         // a port failure is said again if the roll meets one
+    m_oneRecordGeneration.reset(); // the roll replaces a record still owed
+    ShowSamplePeriod();            // the roll's: time read-outs and the rate field
+    ShowInputScale();
     StartTimer(kRollTickMs);
     OnRollTick();
 }
@@ -84,6 +81,7 @@ void CMainFrame::LeaveRoll() {
         m_nRunState = RunState::kHeld;
     ShowLiveSource();
     ShowSamplePeriod();
+    ShowInputScale();
     if (m_pActiveDoc)
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
     // Said as a sweep's failure is: once, the scope held (the recording, if

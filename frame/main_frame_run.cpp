@@ -23,7 +23,8 @@ void CMainFrame::OnRun() {
     m_pActiveDoc->m_nDemoMode = 0;
     m_pActiveDoc->m_bShowTrace = 1;
     m_nRunState = RunState::kRunning;
-    m_portFailure.clear(); // a port failure is said again if it comes again
+    m_portFailure.clear();         // a port failure is said again if it comes again
+    m_oneRecordGeneration.reset(); // the timer's requests take over
     StartTimer(40);
 }
 
@@ -43,7 +44,22 @@ void CMainFrame::OnOneRecord() {
     m_timer.stop();
     m_nRunState = RunState::kHeld;
     m_portFailure.clear();
+    RequestOneRecord();
+}
+
+void CMainFrame::RequestOneRecord() {
+    {
+        // A sweep under way was asked for before this one: the record is the
+        // sweep after it.
+        const auto samples = m_pActiveDoc->m_Samples.Lock();
+        m_oneRecordGeneration = samples.generation() + (samples.capturing() ? 2 : 1);
+    }
     platform::SetEvent(m_pActiveDoc->m_hStartEvent);
+}
+
+bool CMainFrame::OneRecordOwed() const {
+    return m_oneRecordGeneration && m_pActiveDoc &&
+           m_pActiveDoc->m_Samples.Lock().generation() < *m_oneRecordGeneration;
 }
 
 void CMainFrame::OnTriggerMode(int mode) {
@@ -103,14 +119,6 @@ void CMainFrame::OnSweepDone() {
 void CMainFrame::OnSaveConfiguration() {
     if (!m_pActiveDoc)
         return;
-    const auto save = [this] { SaveConfiguration(*m_pActiveDoc, m_configUse.file); };
-    if (Rolling()) {
-        m_pRoll->WithUserSettings(save);
-        return;
-    }
-    if (RecordingOpen()) {
-        m_pRecording->WithUserSettings(save);
-        return;
-    }
-    save();
+    // The document holds the live settings alone, whatever is on view.
+    SaveConfiguration(*m_pActiveDoc, m_configUse.file);
 }

@@ -21,9 +21,12 @@ bool CMainFrame::ChangeSignalSource(const SourceChange& change) {
         // The capture thread leaves the port before it changes hands (a sweep
         // under way is cut short), and a new one starts as the claim ends:
         // direct I/O is granted to the threads started after it.
-        const PortClaim claim = ClaimPortFromCapture(*m_pActiveDoc);
+        const PortClaim claim = ClaimPortFromCapture(*m_pActiveDoc, "the change of signal source");
         LiveSource source;
-        changed = change(source, why);
+        if (claim.Granted())
+            changed = change(source, why);
+        else
+            why = claim.Refusal();
         if (changed) {
             m_source = std::move(source);
             ShowLiveSource();
@@ -47,6 +50,7 @@ void CMainFrame::OnPortFailure(const std::string& what) {
     if (!m_pActiveDoc || !m_portFailure.empty())
         return;
     m_portFailure = what;
+    m_oneRecordGeneration.reset(); // the port failed the record: it is not asked again
     OnHold();
     // A request made before the hold would only fail again.
     platform::ResetEvent(m_pActiveDoc->m_hStartEvent);

@@ -1,6 +1,7 @@
 // The Tools menu's two hardware tests. Both take the port from the capture
 // thread before their dialog drives it (a sweep under way is cut short, so
-// the dialog opens at once), and leave the scope on hold.
+// the dialog opens at once), and leave the scope on hold. A One record that
+// the claim cut short is asked for again when the dialog has closed.
 
 #include "acquisition/capture.h"
 #include "acquisition/scope_doc.h"
@@ -8,6 +9,7 @@
 #include "acquisition/speed.h"
 #include "frame/main_frame.h"
 #include "frame/tool_dialogs.h"
+#include "platform/message_box.h"
 #include "resources/ids.h"
 
 void CMainFrame::SetToolDialogs(std::shared_ptr<HardwareToolDialogs> dialogs) {
@@ -27,25 +29,44 @@ void CMainFrame::OnPortTest() {
         m_toolDialogs->RunPortTest();
         return;
     }
+    const bool oneRecordOwed = OneRecordOwed();
     OnHold();
-    const PortClaim claim = ClaimPortFromCapture(*m_pActiveDoc);
-    if (claim.Granted())
-        m_toolDialogs->RunPortTest();
+    {
+        const PortClaim claim = ClaimPortFromCapture(*m_pActiveDoc, "the port test");
+        if (claim.Granted())
+            m_toolDialogs->RunPortTest();
+        else
+            SayPortRefused(claim.Refusal());
+    }
+    if (oneRecordOwed)
+        RequestOneRecord();
 }
 
 void CMainFrame::OnAdcTest() {
     if (!m_pActiveDoc || !m_toolDialogs)
         return;
-    CScopeDoc& doc = *m_pActiveDoc;
+    const bool oneRecordOwed = OneRecordOwed();
     OnHold();
-    // The test measures into the live settings, not into those of a
-    // recording on view.
-    LeaveRecording();
+    RunAdcTestOnClaimedPort();
+    // The record asked for before the test was cut short by it: it is taken
+    // now, with whatever the test changed.
+    if (oneRecordOwed)
+        RequestOneRecord();
+}
+
+void CMainFrame::SayPortRefused(const std::string& why) {
+    platform::AfxMessageBox(why, platform::kMbOk | platform::kMbIconExclamation);
+}
+
+void CMainFrame::RunAdcTestOnClaimedPort() {
+    CScopeDoc& doc = *m_pActiveDoc;
     // The claim lasts until the measurement below has finished, so that no
     // sweep that was requested just before can run beside it.
-    const PortClaim claim = ClaimPortFromCapture(doc);
-    if (!claim.Granted())
+    const PortClaim claim = ClaimPortFromCapture(doc, "the converter test");
+    if (!claim.Granted()) {
+        SayPortRefused(claim.Refusal());
         return;
+    }
     const std::optional<int16_t> chosen =
         m_toolDialogs->RunAdcTest(g_nWaitCycles, doc.m_fInputCorrection);
     if (!chosen)

@@ -27,8 +27,9 @@ QString VoltsText(double volts) {
 
 } // namespace
 
-CursorVolts CursorVoltsOf(const CScopeDoc& doc) {
-    const float inputCorrection = doc.m_fInputCorrection;
+CursorVolts CursorVoltsOf(CScopeDoc& doc) {
+    // The lines measure the picture: in the scale of what is on view.
+    const double inputCorrection = CurrentOnView(doc).inputCorrection;
     const float yCorrection = doc.m_fYCorrection.load();
     const double zero = HeightVolts(doc.m_nCursor3, inputCorrection, yCorrection);
     CursorVolts v;

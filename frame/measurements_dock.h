@@ -22,7 +22,7 @@ struct CursorVolts {
     double cursor2 = 0.0;
     double difference = 0.0;
 };
-CursorVolts CursorVoltsOf(const CScopeDoc& doc);
+CursorVolts CursorVoltsOf(CScopeDoc& doc);
 inline constexpr const char* kCursor1Row = "Cursor 1";
 inline constexpr const char* kCursor2Row = "Cursor 2";
 inline constexpr const char* kCursorDeltaRow = "\u0394V";

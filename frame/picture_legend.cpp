@@ -46,15 +46,16 @@ std::vector<QPoint> FlowTexts(const QStringList& texts, const QFontMetrics& metr
 
 } // namespace
 
-LegendFacts DescribePicture(const CScopeDoc& doc, const QString& source, const QDateTime& taken) {
+LegendFacts DescribePicture(CScopeDoc& doc, const QString& source, const QDateTime& taken) {
     LegendFacts facts;
+    const OnView onView = CurrentOnView(doc);
     const double timeBase = doc.m_fTimeBase;
-    facts.samplePeriodUs = doc.m_fSamplePeriod;
+    facts.samplePeriodUs = onView.samplePeriodUs;
     facts.timePerDivisionUs =
         timeBase > 0.0 ? kGridDivision / timeBase * facts.samplePeriodUs : 0.0;
     facts.voltsPerDivision =
-        HeightVolts(kGridDivision, doc.m_fInputCorrection, doc.m_fYCorrection.load());
-    facts.sampleCount = doc.m_nSampleCount.load();
+        HeightVolts(kGridDivision, onView.inputCorrection, doc.m_fYCorrection.load());
+    facts.sampleCount = static_cast<uint32_t>(onView.count);
     facts.source = doc.m_nDemoMode != 0 ? QStringLiteral("demo signal")
                    : source.isEmpty()   ? QStringLiteral("\u2014")
                                         : source;

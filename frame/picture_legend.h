@@ -25,7 +25,7 @@ struct LegendFacts {
 };
 
 // The facts of the picture on screen; source names where the trace comes from.
-LegendFacts DescribePicture(const CScopeDoc& doc, const QString& source, const QDateTime& taken);
+LegendFacts DescribePicture(CScopeDoc& doc, const QString& source, const QDateTime& taken);
 // One text per fact, in the order above ("Time/div: 150.0 µs", ...).
 QStringList LegendTexts(const LegendFacts& facts);
 // The picture with the strip below it, as wide as the picture; the texts

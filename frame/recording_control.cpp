@@ -25,62 +25,33 @@ std::unique_ptr<storage::WavRecording> RecordingControl::Load(const QString& fil
 }
 
 void RecordingControl::Open(std::unique_ptr<storage::WavRecording> recording, const QString& file) {
-    if (!m_pRecording) {
-        m_fSavedSamplePeriod = m_doc.m_fSamplePeriod;
-        m_fSavedInputCorrection = m_doc.m_fInputCorrection;
-        // A recording is shown from where the user moves it, not from the
-        // trigger's first crossing, which would hide everything before it.
-        m_nSavedTriggerMode = m_doc.m_nTriggerMode;
-        m_doc.m_nTriggerMode = 0;
-    } else if (m_bShortened) {
-        m_doc.m_nSampleCount = m_nSavedSampleCount;
-    }
-    m_bShortened = false;
-    m_doc.m_bScrollSizeDirty = 1;
     m_pRecording = std::move(recording);
     m_file = file;
     m_nFirst = 0;
-    m_doc.m_fSamplePeriod = static_cast<float>(1e6 / m_pRecording->SampleRate());
-    // Full scale is 5 V times the correction: the file's volts per code.
-    m_doc.m_fInputCorrection = static_cast<float>(m_pRecording->VoltsPerCode() * 256.0 / 5.0);
     m_doc.m_nDemoMode = 0;
     m_doc.m_bShowTrace = 1;
     Show();
 }
 
 void RecordingControl::Close() {
-    if (!m_pRecording)
-        return;
     m_pRecording.reset();
     m_file.clear();
-    m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
-    m_doc.m_fInputCorrection = m_fSavedInputCorrection;
-    m_doc.m_nTriggerMode = m_nSavedTriggerMode;
-    if (m_bShortened)
-        m_doc.m_nSampleCount = m_nSavedSampleCount;
-    m_bShortened = false;
-    m_doc.m_bScrollSizeDirty = 1;
 }
 
-void RecordingControl::WithUserSettings(const std::function<void()>& fn) {
-    if (!m_pRecording) {
-        fn();
-        return;
-    }
-    const float period = m_doc.m_fSamplePeriod;
-    const float correction = m_doc.m_fInputCorrection;
-    const uint32_t count = m_doc.m_nSampleCount;
-    const int32_t trigger = m_doc.m_nTriggerMode;
-    m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
-    m_doc.m_fInputCorrection = m_fSavedInputCorrection;
-    m_doc.m_nTriggerMode = m_nSavedTriggerMode;
-    if (m_bShortened)
-        m_doc.m_nSampleCount = m_nSavedSampleCount;
-    fn();
-    m_doc.m_fSamplePeriod = period;
-    m_doc.m_fInputCorrection = correction;
-    m_doc.m_nSampleCount = count;
-    m_doc.m_nTriggerMode = trigger;
+OnViewDescription RecordingControl::Description() const {
+    OnViewDescription description;
+    if (!m_pRecording)
+        return description;
+    description.count = WindowLength();
+    description.samplePeriodUs = static_cast<float>(1e6 / m_pRecording->SampleRate());
+    description.voltsPerCode = m_pRecording->VoltsPerCode();
+    description.sourceStart = m_nFirst;
+    // Shown from where the user moves it, not from a trigger's first
+    // crossing, which would hide everything before it.
+    description.triggerApplies = false;
+    // A recording shorter than a sweep is drawn at its own length.
+    description.drawnLength = description.count;
+    return description;
 }
 
 uint32_t RecordingControl::WindowLength() const {
@@ -105,24 +76,6 @@ bool RecordingControl::MoveBy(int64_t delta) {
     return true;
 }
 
-void RecordingControl::FitSweepLength() {
-    const uint32_t length = m_doc.m_nSampleCount;
-    const uint64_t count = m_pRecording->SampleCount();
-    // The user's length, set before opening or since (a length that is still
-    // the cut made here is not theirs): a recording shorter than it, or one
-    // whose file was cut shorter meanwhile, is drawn at its own length, and
-    // the user's comes back on Close.
-    const uint32_t users = m_bShortened && length == m_nCutLength ? m_nSavedSampleCount : length;
-    m_nSavedSampleCount = users;
-    m_bShortened = users > count;
-    const uint32_t wanted = m_bShortened ? static_cast<uint32_t>(count) : users;
-    m_nCutLength = wanted;
-    if (wanted != length) {
-        m_doc.m_nSampleCount = wanted;
-        m_doc.m_bScrollSizeDirty = 1;
-    }
-}
-
 void RecordingControl::Show() {
     if (!m_pRecording)
         return;
@@ -141,15 +94,15 @@ void RecordingControl::Show() {
 }
 
 storage::CodeRead RecordingControl::ShowWindow() {
-    const bool any = m_pRecording->SampleCount() > 0;
-    if (any)
-        FitSweepLength();
     const uint32_t length = WindowLength();
     // A shorter sweep length may leave the window past the end.
     m_nFirst = std::min<uint64_t>(m_nFirst, m_pRecording->SampleCount() - length);
+    OnViewDescription description = Description();
     auto samples = m_doc.m_Samples.Lock();
     const storage::CodeRead read = m_pRecording->ReadCodes(m_nFirst, length, samples.data());
-    m_doc.m_Samples.Relabel(samples, 0, static_cast<uint32_t>(read.count), m_doc.m_fSamplePeriod);
+    description.count = static_cast<uint32_t>(read.count);
+    description.drawnLength = description.count;
+    m_doc.m_Samples.Relabel(samples, description);
     return read;
 }
 
@@ -164,11 +117,8 @@ QString RecordingControl::StatusText() const {
         .arg(m_pRecording->SampleRate());
 }
 
-QString RecordingControl::TitleText() const {
-    if (!m_pRecording)
+QString RecordingControl::ScaleNote() const {
+    if (!m_pRecording || m_pRecording->HasScale())
         return {};
-    QString text = QFileInfo(m_file).fileName();
-    if (!m_pRecording->HasScale())
-        text += QStringLiteral(" (no scale in the file: codes on the converter's 5 V scale)");
-    return text;
+    return QStringLiteral("no scale in the file: codes on the converter's 5 V scale");
 }

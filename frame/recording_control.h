@@ -1,12 +1,14 @@
 #pragma once
 // A WAV recording on view while the scope holds. The file stays open; the
-// part on view (a window as long as a sweep of the set length, at most the
-// buffer's capacity) is read from the file into the published sweep and
-// relabelled with the recording's period, so the trace, cursors, measurement
-// box, measurements, exports and print all work on what is on view. Moving
-// shifts the window through the recording; nothing else of it is read.
-// The sample period and input correction the user had come back on Close.
+// part on view (a window as long as a sweep of the set length, or the whole
+// of a shorter recording, at most the buffer's capacity) is read from the
+// file into the published sweep and described there with the file's
+// period and scale, its position and no trigger, so the trace, cursors,
+// measurement box, measurements, exports and print all work on what is on
+// view. Moving shifts the window through the recording; nothing else of it is
+// read. The live settings are never touched: closing only drops the file.
 
+#include "acquisition/sample_buffer.h"
 #include "storage/wav_reader.h"
 
 #include <QString>
@@ -47,31 +49,21 @@ class RecordingControl {
         m_onProblem = std::move(handler);
     }
 
-    // The live sample period (the document's is the recording's meanwhile).
-    float LiveSamplePeriod() const { return m_fSavedSamplePeriod; }
-    // Runs fn with the user's own settings in the document (the live sample
-    // period, input correction, sweep length and trigger), as saving them
-    // needs.
-    void WithUserSettings(const std::function<void()>& fn);
+    // How the part on view is read: the file's period and scale, where it
+    // starts in the file, drawn at its own length, no trigger.
+    OnViewDescription Description() const;
 
     // "wave.wav: 12.300 s to 12.400 s of 60.000 s at 10000/s".
     QString StatusText() const;
-    // The title's part: the file, and the scale when the file has none.
-    QString TitleText() const;
+    // The scale note when the file has none ("" otherwise).
+    QString ScaleNote() const;
 
   private:
-    void FitSweepLength();
     storage::CodeRead ShowWindow();
 
     CScopeDoc& m_doc;
     std::unique_ptr<storage::WavRecording> m_pRecording;
     QString m_file;
     uint64_t m_nFirst = 0;
-    float m_fSavedSamplePeriod = 1.0f;
-    float m_fSavedInputCorrection = 1.0f;
-    int32_t m_nSavedTriggerMode = 0;
-    uint32_t m_nSavedSampleCount = 0;
-    bool m_bShortened = false; // the sweep length was cut to a short recording's
-    uint32_t m_nCutLength = 0; // the length it was cut to
     std::function<void(const QString&)> m_onProblem;
 };

@@ -2,11 +2,9 @@
 
 #include "acquisition/port_access.h"
 #include "acquisition/scope_doc.h"
-#include "acquisition/settings.h"
+#include "frame/roll_plan.h"
 
-#include <QCoreApplication>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -21,12 +19,8 @@ bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pa
     m_portFailure.clear();
     m_request = request;
     if (!request.recordFile.isEmpty()) {
-        storage::WavInfo info;
-        info.sampleRate = request.rateHz;
-        info.voltsPerCode = 5.0 * m_doc.m_fInputCorrection / 256.0;
-        info.startTime = storage::CurrentUtcTime();
-        info.source = LivePortSource().description;
-        info.software = "Zephtora " + QCoreApplication::applicationVersion().toStdString();
+        const storage::WavInfo info = RollRecordingHeader(request.rateHz, m_doc.m_fInputCorrection,
+                                                          LivePortSource().description);
         std::string why;
         m_pWriter =
             storage::WavWriter::Start(std::filesystem::path(request.recordFile.toStdU16String()),
@@ -37,11 +31,6 @@ bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pa
             return false;
         }
     }
-    // Triggers do not apply to a roll; the period is the roll's.
-    m_nSavedTriggerMode = m_doc.m_nTriggerMode;
-    m_fSavedSamplePeriod = m_doc.m_fSamplePeriod;
-    m_doc.m_nTriggerMode = 0;
-    m_doc.m_fSamplePeriod = static_cast<float>(1e6 / request.rateHz);
     m_doc.m_nDemoMode = 0;
     m_doc.m_bShowTrace = 1;
     {
@@ -51,12 +40,7 @@ bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pa
     }
     m_nShown = 0;
 
-    RollSettings settings;
-    settings.rateHz = request.rateHz;
-    settings.waitCycles = g_nWaitCycles;
-    if (request.seconds > 0)
-        settings.sampleLimit = std::max<uint64_t>(
-            1, static_cast<uint64_t>(std::llround(request.seconds * request.rateHz)));
+    const RollSettings settings = RollSettingsFor(request.rateHz, request.seconds);
     RollCapture::Callbacks callbacks;
     if (m_pWriter)
         callbacks.sink = [writer = m_pWriter.get()](std::span<const uint8_t> block) {
@@ -79,8 +63,6 @@ void RollControl::Stop() {
     ShowNewest();
     FinishRecording();
     m_pRoll.reset();
-    m_doc.m_nTriggerMode = m_nSavedTriggerMode;
-    m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
 }
 
 void RollControl::FinishRecording() {
@@ -107,18 +89,12 @@ void RollControl::OnRecordingFinished(const storage::WavWriter* writer) {
         m_onRecordingEnd(message);
 }
 
-void RollControl::WithUserSettings(const std::function<void()>& fn) {
-    if (!m_pRoll) {
-        fn();
-        return;
-    }
-    const int32_t rollTrigger = m_doc.m_nTriggerMode;
-    const float rollPeriod = m_doc.m_fSamplePeriod;
-    m_doc.m_nTriggerMode = m_nSavedTriggerMode;
-    m_doc.m_fSamplePeriod = m_fSavedSamplePeriod;
-    fn();
-    m_doc.m_nTriggerMode = rollTrigger;
-    m_doc.m_fSamplePeriod = rollPeriod;
+OnViewDescription RollControl::Description() const {
+    OnViewDescription description;
+    description.samplePeriodUs = static_cast<float>(1e6 / m_request.rateHz);
+    // Triggers do not apply to a roll: it shows the newest samples.
+    description.triggerApplies = false;
+    return description;
 }
 
 bool RollControl::ShowNewest() {
@@ -134,8 +110,12 @@ bool RollControl::ShowNewest() {
         // The outputs describe what is on view: the roll's newest samples
         // (at the right, while the ring holds fewer than the view) at the
         // roll's period, and not the zeros before them.
-        m_doc.m_Samples.Relabel(samples, static_cast<uint32_t>(count - held),
-                                static_cast<uint32_t>(held), m_doc.m_fSamplePeriod);
+        OnViewDescription description = Description();
+        description.first = static_cast<uint32_t>(count - held);
+        description.count = static_cast<uint32_t>(held);
+        description.sourceStart = total - held;
+        description.drawnLength = static_cast<uint32_t>(count);
+        m_doc.m_Samples.Relabel(samples, description);
     }
     const bool fresh = total != m_nShown;
     m_nShown = total;

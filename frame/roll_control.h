@@ -2,11 +2,12 @@
 // The window's roll: the roll capture on its thread, an optional recording,
 // and the view fed like a chart recorder. While it runs, the published sweep
 // holds the newest samples (as many as a sweep of the set length), the
-// newest at the end, and the sample period is the roll's, so the trace,
-// cursors, zero line, read-outs and measurements all work on what is on view.
-// The trigger mode and sample period the user had come back when it ends.
+// newest at the end, described with the roll's period and no trigger, so the
+// trace, cursors, zero line, read-outs and measurements all work on what is
+// on view. The live settings are never touched: ending only drops the roll.
 
 #include "acquisition/roll.h"
+#include "acquisition/sample_buffer.h"
 #include "storage/wav_writer.h"
 
 #include <QObject>
@@ -35,7 +36,7 @@ class RollControl {
     // thread when the roll ends by itself (duration, recording stopped).
     bool Start(const RollRequest& request, std::shared_ptr<platform::Pacer> pacer,
                std::function<void()> onEnd, QString* error);
-    // Ends the roll and puts the user's settings back at once; the recording
+    // Ends the roll at once; the recording
     // is finished on its writer's thread (the last flush and the syncs may
     // take long), and the window hears of its end through the handler below.
     void Stop();
@@ -61,12 +62,9 @@ class RollControl {
     // "Roll 1000/s: 12.3 s, 0 late" (and the file while recording).
     QString StatusText() const;
     uint64_t Late() const { return m_pRoll ? m_pRoll->Late() : 0; }
-    // Runs fn with the user's trigger mode and sample period in the document
-    // (a configuration saved while rolling keeps them, not the roll's).
-    void WithUserSettings(const std::function<void()>& fn);
-    // The sample period measured before the roll (the document's meanwhile
-    // is the roll's).
-    float MeasuredSamplePeriod() const { return m_fSavedSamplePeriod; }
+    // How what the roll puts on view is read: the roll's period, the live
+    // input correction, no trigger.
+    OnViewDescription Description() const;
     // The roll running now has ended by itself (its limit, a refused block).
     bool Ended() const { return m_pRoll && m_pRoll->End() != RollEnd::kRunning; }
 
@@ -87,6 +85,4 @@ class RollControl {
     std::unique_ptr<RollCapture> m_pRoll;
     std::string m_portFailure;
     uint64_t m_nShown = 0;
-    int32_t m_nSavedTriggerMode = 0;
-    float m_fSavedSamplePeriod = 1.0f;
 };

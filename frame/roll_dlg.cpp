@@ -13,11 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-uint32_t MaximumRollRate(float samplePeriodUs) {
-    const double period = samplePeriodUs > 0 ? samplePeriodUs : 1.0;
-    return static_cast<uint32_t>(std::clamp(std::floor(1e6 / period), 1.0, 10'000'000.0));
-}
-
 std::optional<RollRequest> RunRollDialog(QWidget* parent, uint32_t maximumRate,
                                          const RollRequest& previous) {
     QDialog dialog(parent);

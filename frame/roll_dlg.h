@@ -4,13 +4,11 @@
 // the file's name, and an optional duration.
 
 #include "frame/roll_control.h"
+#include "frame/roll_plan.h"
 
 #include <optional>
 
 class QWidget;
-
-// The fastest rate for a measured sample period in microseconds.
-uint32_t MaximumRollRate(float samplePeriodUs);
 
 // Modal; nullopt when cancelled.
 std::optional<RollRequest> RunRollDialog(QWidget* parent, uint32_t maximumRate,

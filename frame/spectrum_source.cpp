@@ -7,24 +7,21 @@
 #include <algorithm>
 #include <vector>
 
-namespace {} // namespace
-
 DocumentSpectrum ComputeDocumentSpectrum(CScopeDoc& doc, analysis::SpectrumWindow window,
                                          analysis::SpectrumLength length) {
     DocumentSpectrum result;
     result.demo = doc.m_nDemoMode != 0;
     std::vector<uint8_t> codes;
-    double periodUs = 0.0;
+    OnView onView;
     {
         auto samples = doc.m_Samples.Lock();
-        const SweepSource source = DescribeSweep(doc, samples);
-        const std::span<const uint8_t> described = DescribedSamples(samples, source);
+        onView = DescribeOnView(doc, samples);
+        const std::span<const uint8_t> described = DescribedSamples(samples, onView);
         codes.assign(described.begin(), described.end());
-        periodUs = source.samplePeriodUs;
     }
     result.sweepLength = codes.size();
-    result.spectrum =
-        analysis::ComputeSpectrum({codes, periodUs, doc.m_fInputCorrection, window, length});
+    result.spectrum = analysis::ComputeSpectrum(
+        {codes, onView.samplePeriodUs, onView.inputCorrection, window, length});
     return result;
 }
 

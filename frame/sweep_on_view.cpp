@@ -7,12 +7,12 @@
 
 SweepOnView CopySweepOnView(CScopeDoc& doc) {
     SweepOnView sweep;
-    sweep.inputCorrection = doc.m_fInputCorrection;
     auto samples = doc.m_Samples.Lock();
-    const SweepSource source = DescribeSweep(doc, samples);
-    sweep.samplePeriodUs = source.samplePeriodUs;
-    sweep.demo = source.demo;
-    const std::span<const uint8_t> described = DescribedSamples(samples, source);
+    const OnView onView = DescribeOnView(doc, samples);
+    sweep.samplePeriodUs = onView.samplePeriodUs;
+    sweep.inputCorrection = onView.inputCorrection;
+    sweep.demo = onView.demo;
+    const std::span<const uint8_t> described = DescribedSamples(samples, onView);
     sweep.codes.assign(described.begin(), described.end());
     return sweep;
 }

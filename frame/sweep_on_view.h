@@ -14,7 +14,9 @@ struct SweepOnView {
     bool demo = false;            // the start-up demo signal, not a capture
 };
 
-// The last published sweep with the length it was captured with; before the
-// first sweep, the demo signal at the current length. The buffer is locked
-// only for the copy.
+// What is on view as it describes itself (DescribeOnView): the last sweep
+// with the length and period it was taken with, the roll's newest samples or
+// the part of a recording on view in the file's scale; before the first
+// sweep, the demo signal at the current length. The buffer is locked only
+// for the copy.
 SweepOnView CopySweepOnView(CScopeDoc& doc);

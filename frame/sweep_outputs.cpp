@@ -18,36 +18,25 @@ const QString kNoValue = QStringLiteral("\u2014");
 
 } // namespace
 
-SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& samples) {
-    const bool demo = doc.m_nDemoMode != 0;
-    if (samples.described()) {
-        const std::size_t first = std::min<std::size_t>(samples.first(), SampleBuffer::kCapacity);
-        return {std::min<std::size_t>(samples.count(), SampleBuffer::kCapacity - first),
-                samples.samplePeriod(), demo, first};
-    }
-    return {std::min<std::size_t>(doc.m_nSampleCount.load(), SampleBuffer::kCapacity),
-            doc.m_fSamplePeriod.load(), demo, 0};
-}
-
 analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc) {
     auto samples = doc.m_Samples.Lock();
-    const SweepSource source = DescribeSweep(doc, samples);
-    return analysis::MeasureSweep(DescribedSamples(samples, source), source.samplePeriodUs,
-                                  doc.m_fInputCorrection);
+    const OnView onView = DescribeOnView(doc, samples);
+    return analysis::MeasureSweep(DescribedSamples(samples, onView), onView.samplePeriodUs,
+                                  onView.inputCorrection);
 }
 
 analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesystem::path& file) {
     std::vector<uint8_t> codes;
-    SweepSource source{};
+    OnView onView;
     {
         auto samples = doc.m_Samples.Lock();
-        source = DescribeSweep(doc, samples);
-        const std::span<const uint8_t> described = DescribedSamples(samples, source);
+        onView = DescribeOnView(doc, samples);
+        const std::span<const uint8_t> described = DescribedSamples(samples, onView);
         codes.assign(described.begin(), described.end());
     }
     return storage::ExportSweepCsv(
-        file, {codes, source.samplePeriodUs, doc.m_fInputCorrection,
-               source.demo ? std::string_view(kDemoCsvComment) : std::string_view()});
+        file, {codes, onView.samplePeriodUs, onView.inputCorrection,
+               onView.demo ? std::string_view(kDemoCsvComment) : std::string_view()});
 }
 
 QImage RenderViewPicture(CScopeView& view) {

@@ -12,35 +12,20 @@
 #include <span>
 #include <string>
 
-#include "acquisition/sample_buffer.h"
-
-#include <cstddef>
+#include "acquisition/on_view.h"
 
 class CScopeDoc;
 class CScopeView;
 
-// What every output reads of the buffer: the last sweep taken, with its own
-// length and the sample period it was taken with, whatever the "Sample
-// buffer" field or the period say now. Before the first sweep the buffer
-// holds what the view draws at the field's length (the demo signal).
-struct SweepSource {
-    std::size_t count;
-    double samplePeriodUs;
-    bool demo;
-    std::size_t first; // where the samples begin in the buffer
-};
-SweepSource DescribeSweep(const CScopeDoc& doc, const SampleBuffer::Guard& samples);
-// The samples that description covers, in the locked buffer.
-inline std::span<const uint8_t> DescribedSamples(const SampleBuffer::Guard& samples,
-                                                 const SweepSource& source) {
-    return {samples.data() + source.first, source.count};
-}
+// Every output reads what is on view as it describes itself (DescribeOnView):
+// the last sweep taken with its own length and period, the roll's newest
+// samples, or the part of a recording on view with the file's scale.
 
 // The comment above the CSV header while the buffer holds the demo signal.
 inline constexpr const char* kDemoCsvComment = "Demo signal: no sweep captured yet";
 
-// The last sweep taken (all of its samples, not only the visible part), with
-// its own length and sample period, and the input correction.
+// What is on view (all of its samples, not only the visible part), with its
+// own length, sample period and scale.
 analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc);
 
 // Copies the sweep, then writes it without holding up the capture thread.

@@ -5,7 +5,7 @@
 #include "acquisition/port_access.h"
 #include "acquisition/roll.h"
 #include "acquisition/scope_doc.h"
-#include "acquisition/settings.h"
+#include "frame/roll_plan.h"
 #include "shell/batch_run.h"
 #include "shell/scope_app.h"
 #include "shell/shutdown_signals.h"
@@ -19,24 +19,6 @@
 #include <filesystem>
 
 namespace {
-
-storage::WavInfo RecordingInfo(const CScopeDoc& doc, uint32_t rate) {
-    storage::WavInfo info;
-    info.sampleRate = rate;
-    info.voltsPerCode = 5.0 * doc.m_fInputCorrection / 256.0;
-    info.startTime = storage::CurrentUtcTime();
-    info.source = LivePortSource().description;
-    info.software = "Zephtora " ZT_VERSION;
-    return info;
-}
-
-// The fastest rate the converter allows: one conversion per measured sample
-// period.
-uint32_t MaximumRate(const CScopeDoc& doc) {
-    const double measured = doc.m_fSamplePeriod;
-    const double periodUs = measured > 0 ? measured : 1.0;
-    return static_cast<uint32_t>(std::max(1.0, std::floor(1e6 / periodUs)));
-}
 
 // Quits the loop once, whichever comes first: the end of the roll (from its
 // thread) or a termination signal. Called by name, so the event that crosses
@@ -52,7 +34,7 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
     if (!doc)
         return {kExitFailure, QStringLiteral("the program did not start")};
     const uint32_t rate = options.recordRate;
-    const uint32_t maximum = MaximumRate(*doc);
+    const uint32_t maximum = MaximumRollRate(doc->m_fSamplePeriod);
     if (rate > maximum)
         return {kExitUsage,
                 QStringLiteral("--rate %1 is faster than the converter allows (at most %2 "
@@ -62,16 +44,13 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
 
     std::string error;
     const std::filesystem::path path(options.record.toStdU16String());
-    auto writer = storage::WavWriter::Start(path, RecordingInfo(*doc, rate), {}, &error);
+    auto writer = storage::WavWriter::Start(
+        path, RollRecordingHeader(rate, doc->m_fInputCorrection, LivePortSource().description), {},
+        &error);
     if (!writer)
         return {kExitFailure, QString::fromStdString(error)};
 
-    RollSettings settings;
-    settings.rateHz = rate;
-    settings.waitCycles = g_nWaitCycles;
-    if (options.recordSeconds > 0)
-        settings.sampleLimit = std::max<uint64_t>(
-            1, static_cast<uint64_t>(std::llround(options.recordSeconds * rate)));
+    const RollSettings settings = RollSettingsFor(rate, options.recordSeconds);
 
     QEventLoop loop;
     RollCapture::Callbacks callbacks;

@@ -182,10 +182,14 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const Options o;
     o.AddTo(parser);
-    // A file name on the command line opens the one document, which reads
-    // nothing from any file; it is accepted and ignored.
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Ignored."),
-                                 QStringLiteral("[file]"));
+    // A file name on the command line is a recording to look at, as a
+    // desktop's viewers open the file they are given.
+    parser.addPositionalArgument(
+        QStringLiteral("file"),
+        QStringLiteral("A WAV recording to open in the window after the start-up, as File > "
+                       "Open Recording does; one it cannot show is said in a box, and the "
+                       "scope goes on live."),
+        QStringLiteral("[file]"));
 
     QStringList line = arguments;
     if (line.isEmpty())
@@ -223,6 +227,10 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
     options.bMeasure = parser.isSet(o.measure);
     options.bListPorts = parser.isSet(o.listPorts);
     options.configFile = parser.value(o.config);
+    if (parser.positionalArguments().size() > 1)
+        return Fail(QStringLiteral("One file at a time: %1 were given.")
+                        .arg(parser.positionalArguments().size()));
+    options.openRecording = parser.positionalArguments().value(0);
 
     bool ok = false;
     const double seconds = parser.value(o.timeout).toDouble(&ok);

@@ -39,6 +39,9 @@ struct CommandLineOptions {
     QString record;
     uint32_t recordRate = 1000;
     double recordSeconds = 0.0;
+    // A WAV recording named on the command line: the window opens it after
+    // the start-up, as File > Open Recording does.
+    QString openRecording;
 
     // True when the run produces its outputs and exits instead of opening a
     // window for the user.

@@ -190,8 +190,8 @@ bool CScopeApp::InitInstance(const QStringList& arguments) {
     }
 
     m_template = std::make_unique<CSingleDocTemplate>();
-    // With no argument the shell command is "new document"; a file name opens
-    // the one document, which reads nothing from any file.
+    // With no argument the shell command is "new document"; a file name is a
+    // recording, opened once the start-up has run (below).
     Q_UNUSED(arguments);
     if (!m_template->OpenDocumentFile([source] { return source; },
                                       ConfigurationUseFor(m_commandLine, HasDisplay())))
@@ -199,6 +199,11 @@ bool CScopeApp::InitInstance(const QStringList& arguments) {
     BindCommands();
     MainFrame()->show();
     MainFrame()->update();
+    // The first show ran the start-up; the recording comes after it, as
+    // File > Open Recording would bring it. A file it cannot show gets that
+    // command's box, and the scope goes on live.
+    if (!m_commandLine.openRecording.isEmpty() && !m_commandLine.IsBatchRun())
+        MainFrame()->OpenRecording(m_commandLine.openRecording);
     return true;
 }
 

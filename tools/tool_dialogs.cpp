@@ -3,6 +3,8 @@
 #include "tools/adc_test_dlg.h"
 #include "tools/port_test_dlg.h"
 
+#include "frame/dialog_builder.h"
+
 namespace {
 
 // Each dialog lives for one modal run and is gone (timer stopped) before the
@@ -11,13 +13,13 @@ class ModalToolDialogs final : public HardwareToolDialogs {
   public:
     void RunPortTest() override {
         CPortTestDlg dialog;
-        dialog.setWindowTitle(ToolCaption(dialog.windowTitle(), LivePortSource()));
+        AddNoticeLine(dialog, ToolNotice(LivePortSource()));
         dialog.exec();
     }
 
     std::optional<int16_t> RunAdcTest(uint16_t waitCycles, float inputCorrection) override {
         CAdcTestDlg dialog;
-        dialog.setWindowTitle(ToolCaption(dialog.windowTitle(), LivePortSource()));
+        AddNoticeLine(dialog, ToolNotice(LivePortSource()));
         dialog.m_nWaitCycles = static_cast<int16_t>(waitCycles);
         dialog.m_fCorrection = inputCorrection;
         if (dialog.exec() != QDialog::Accepted)
@@ -28,10 +30,10 @@ class ModalToolDialogs final : public HardwareToolDialogs {
 
 } // namespace
 
-QString ToolCaption(const QString& caption, const PortAccessReport& live) {
+QString ToolNotice(const PortAccessReport& live) {
     if (live.source != PortSource::kSimulatedConverter)
-        return caption;
-    return caption + QStringLiteral(" \u2014 simulated converter, no port connected");
+        return {};
+    return QStringLiteral("Simulated converter, no port connected");
 }
 
 std::shared_ptr<HardwareToolDialogs> CreateToolDialogs() {

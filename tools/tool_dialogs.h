@@ -10,7 +10,8 @@
 
 std::shared_ptr<HardwareToolDialogs> CreateToolDialogs();
 
-// A tool's caption with the live source: on the simulated converter it says
-// that no port is connected, so its readings (a steady calibrator code) are
-// not taken for the hardware's.
-QString ToolCaption(const QString& caption, const PortAccessReport& live);
+// The line a tool shows inside its dialog, below the template's controls,
+// on the simulated converter: no port is connected, so its readings (a
+// steady calibrator code) are not taken for the hardware's. Empty on a real
+// port. The caption stays the template's.
+QString ToolNotice(const PortAccessReport& live);

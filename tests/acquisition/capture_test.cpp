@@ -4,6 +4,7 @@
 #include "support/start_taken_latch.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -397,11 +398,42 @@ TEST_F(CaptureTest, ClaimWithoutACaptureThreadStartsNone) {
     EXPECT_EQ(m_doc.m_pCaptureThread, nullptr);
 }
 
+// The port has one owner: a second claim while the first lives, on the same
+// thread as a roll's claim and a tool's would be, is refused at once with
+// the owner named, and leaves the first claim and the capture thread alone;
+// once the first has ended the port can be claimed again.
+TEST_F(CaptureTest, ASecondClaimIsRefusedNamingTheOwner) {
+    StartCaptureThread(m_doc);
+    {
+        const PortClaim first = ClaimPortFromCapture(m_doc, "the roll");
+        ASSERT_TRUE(first.Granted());
+        EXPECT_EQ(PortClaimedBy(), std::optional<std::string>("the roll"));
+        const PortClaim second = ClaimPortFromCapture(m_doc, "the port test");
+        EXPECT_FALSE(second.Granted());
+        EXPECT_EQ(second.Refusal(), "The port is in use by the roll; the port test cannot have "
+                                    "it until that has ended.");
+        EXPECT_EQ(PortClaimedBy(), std::optional<std::string>("the roll"));
+        EXPECT_EQ(m_doc.m_pCaptureThread, nullptr);
+    }
+    EXPECT_FALSE(PortClaimedBy().has_value());
+    EXPECT_NE(m_doc.m_pCaptureThread, nullptr) << "the first claim restarts the capture";
+    {
+        const PortClaim again = ClaimPortFromCapture(m_doc, "the port test");
+        EXPECT_TRUE(again.Granted());
+        EXPECT_TRUE(again.Refusal().empty());
+    }
+    StopCaptureThread(m_doc);
+}
+
 TEST_F(CaptureTest, ClaimWhenTheIdleEventIsNotSetIsRefused) {
     platform::ResetEvent(m_doc.m_hIdleEvent);
-    const PortClaim claim = ClaimPortFromCapture(m_doc);
-    EXPECT_FALSE(claim.Granted());
-    EXPECT_EQ(claim.WaitResult(), platform::kWaitTimeout);
+    {
+        const PortClaim claim = ClaimPortFromCapture(m_doc);
+        EXPECT_FALSE(claim.Granted());
+        EXPECT_EQ(claim.WaitResult(), platform::kWaitTimeout);
+        EXPECT_FALSE(claim.Refusal().empty());
+    }
+    EXPECT_FALSE(PortClaimedBy().has_value()) << "a refused claim owns nothing";
 }
 
 // The claim comes exactly between the thread's taking a request and the

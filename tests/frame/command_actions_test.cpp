@@ -32,26 +32,28 @@ QStringList MenuOutline(QMenuBar* bar) {
     return outline;
 }
 
+// Each menu starts with its own items exactly; our additions follow them,
+// behind a separator.
 TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
     const QStringList expected{
-        QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|&Export "
-                       "Sweep...|Export Pi&cture...|Export Sessio&n...|&Open Recording...|-|E&xit"),
+        QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|-|E&xit|-|&Open "
+                       "Recording...|&Export Sweep...|Export Pi&cture...|Export Sessio&n..."),
         QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
-                       "Converter|Signal source...|&Roll...|Remote control...|-|Save config when "
-                       "exit|Start with demo "
-                       "signal|Measure speed at start|-|Measurements|Spectrum|Grid"),
+                       "Converter|-|Save config when exit|Start with demo signal|Measure speed "
+                       "at start|-|Signal source...|&Roll...|Remote control...|-|Measurements|"
+                       "Spectrum|Grid"),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     EXPECT_EQ(MenuOutline(m_frame->menuBar()), expected);
 }
 
-TEST_F(CommandsTest, ToolbarHasSeventeenSlotsWithTheirTips) {
+// The sixteen slots in their order, then our Roll behind a separator.
+TEST_F(CommandsTest, ToolbarHasItsSixteenSlotsThenRoll) {
     const QList<QAction*> buttons = m_frame->ToolBar()->actions();
     const std::pair<int, const char*> expected[] = {
         {ID_RUN, "Run"},
         {ID_HOLD, "Hold"},
         {ID_ONE_RECORD, "One record"},
-        {ID_ROLL, "Roll"},
         {0, nullptr},
         {ID_TRIGGER_OFF, "Trigger OFF"},
         {ID_TRIGGER_SOFTWARE, "Internal software trigger"},
@@ -65,9 +67,11 @@ TEST_F(CommandsTest, ToolbarHasSeventeenSlotsWithTheirTips) {
         {0, nullptr},
         {ID_SAVE_CONFIG, "Save configuration"},
         {ID_ADC_TEST, "Test  A/D Converter"},
+        {0, nullptr},
+        {ID_ROLL, "Roll"},
     };
-    ASSERT_EQ(buttons.size(), 17);
-    for (int i = 0; i < 17; ++i) {
+    ASSERT_EQ(buttons.size(), static_cast<qsizetype>(std::size(expected)));
+    for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
         const auto& [id, tip] = expected[i];
         if (id == 0) {
             EXPECT_TRUE(buttons[i]->isSeparator()) << i;

@@ -75,7 +75,10 @@ TEST_F(RollModeTest, RollIsARunStateOfItsOwnThatHoldRunAndOneRecordLeave) {
             EXPECT_FALSE(Enabled(trigger)) << trigger;
         EXPECT_TRUE(Enabled(ID_HOLD));
         EXPECT_TRUE(Enabled(ID_RUN));
-        EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, 1000.0f); // 1000/s
+        // The roll's period is its own; the live one is left as it was.
+        EXPECT_FLOAT_EQ(CurrentOnView(*m_doc).samplePeriodUs, 1000.0f); // 1000/s
+        EXPECT_EQ(Text(IDC_SAMPLING_RATE), QStringLiteral("1000.00"));
+        EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, measured);
         m_frame->OnCommand(leave);
         EXPECT_FALSE(m_frame->Rolling());
         EXPECT_NE(m_frame->GetRunState(), RunState::kRolling);
@@ -116,8 +119,8 @@ TEST_F(RollModeTest, AfterAShortRollTheMeasurementsDescribeWhatTheRollTook) {
     m_frame->OnCommand(ID_HOLD);
     {
         auto samples = m_doc->m_Samples.Lock();
-        EXPECT_EQ(DescribeSweep(*m_doc, samples).count, 2000u);
-        EXPECT_FLOAT_EQ(static_cast<float>(DescribeSweep(*m_doc, samples).samplePeriodUs), 100.0f);
+        EXPECT_EQ(DescribeOnView(*m_doc, samples).count, 2000u);
+        EXPECT_FLOAT_EQ(static_cast<float>(DescribeOnView(*m_doc, samples).samplePeriodUs), 100.0f);
     }
     const analysis::SweepMeasurements measured = MeasureDocumentSweep(*m_doc);
     ASSERT_TRUE(measured.frequency.Valid());
@@ -214,15 +217,17 @@ TEST_F(RollModeTest, AFailedPortEndsTheRollWithOneBoxAndTheRecordingKeepsWhatCam
     SetPortBackend(m_pConverter.get());
 }
 
-// The roll's period and its trigger mode are the roll's only: a
-// configuration saved meanwhile keeps the user's.
+// The roll's period and its want of a trigger are the roll's only: the
+// live settings stay the user's, and so does a configuration saved meanwhile.
 TEST_F(RollModeTest, AConfigurationSavedWhileRollingKeepsTheUsersSettings) {
     m_doc->m_nTriggerMode = 2;
     const float measured = m_doc->m_fSamplePeriod;
     m_frame->OnCommand(ID_ROLL);
     ASSERT_TRUE(m_frame->Rolling());
     m_frame->OnCommand(ID_SAVE_CONFIG);
-    EXPECT_EQ(m_doc->m_nTriggerMode, 0); // still rolling
+    EXPECT_EQ(m_doc->m_nTriggerMode, 2);
+    EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, measured);
+    EXPECT_EQ(CurrentOnView(*m_doc).triggerMode, 0); // nothing lines the roll up
     m_frame->OnCommand(ID_HOLD);
     CScopeDoc saved;
     ASSERT_TRUE(LoadConfiguration(saved, ConfigPath().toStdString()));

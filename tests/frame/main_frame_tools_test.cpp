@@ -14,6 +14,7 @@
 #include "support/start_taken_latch.h"
 
 #include <QAction>
+#include <QTest>
 #include <future>
 #include <optional>
 
@@ -36,14 +37,9 @@ struct DuringDialog {
     float correctionGiven = 0.0f;
 };
 
-// Anyone but the holder of the port lock fails to take it.
-bool PortLockHeldElsewhere() {
-    return std::async(std::launch::async,
-                      [] {
-                          std::unique_lock lock(PortSequenceMutex(), std::try_to_lock);
-                          return !lock.owns_lock();
-                      })
-        .get();
+// The port has an owner through a claim.
+bool PortHasOwner() {
+    return PortClaimedBy().has_value();
 }
 
 class FakeToolDialogs final : public HardwareToolDialogs {
@@ -66,7 +62,7 @@ class FakeToolDialogs final : public HardwareToolDialogs {
     void Record() {
         CScopeDoc& doc = *m_frame.GetActiveDocument();
         m_seen.push_back({m_frame.GetRunState(), m_frame.Timer().isActive(),
-                          IsSet(doc.m_hIdleEvent), PortLockHeldElsewhere(),
+                          IsSet(doc.m_hIdleEvent), PortHasOwner(),
                           m_port ? m_port->Log().size() : 0});
     }
     CMainFrame& m_frame;
@@ -144,7 +140,7 @@ TEST_P(LiveToolTest, HoldsAndWaitsForTheCaptureThreadBeforeTheDialog) {
     EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
     EXPECT_FALSE(m_frame->Timer().isActive());
     EXPECT_TRUE(m_frame->Action(ID_RUN)->isEnabled());
-    EXPECT_FALSE(PortLockHeldElsewhere()) << "the port is given back after the dialog";
+    EXPECT_FALSE(PortHasOwner()) << "the port is given back after the dialog";
 }
 
 // The claim comes exactly between the capture thread's taking a request and
@@ -235,7 +231,7 @@ TEST_F(ToolCommandsTest, AcceptedConverterTestAdoptsTheCountAndMeasuresAgain) {
             view.m_steps.push_back("measure: clean " + std::to_string(g_bConfigClean) + ", W " +
                                    std::to_string(g_nWaitCycles.load()) + ", read-out " +
                                    Text(IDC_SAMPLING_RATE).toStdString() + ", port " +
-                                   (PortLockHeldElsewhere() ? "claimed" : "free"));
+                                   (PortHasOwner() ? "claimed" : "free"));
         });
     });
     m_dialogs->m_answer = 3;
@@ -253,6 +249,36 @@ TEST_F(ToolCommandsTest, AcceptedConverterTestAdoptsTheCountAndMeasuresAgain) {
     EXPECT_EQ(Text(IDC_SAMPLING_RATE), QStringLiteral("5.00"));
     EXPECT_EQ(Text(IDC_TIMEBASE_READOUT), QStringLiteral("2.50 \u00B5s/pixel"));
     EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
+}
+
+} // namespace
+
+namespace {
+
+// A One record under way when a tool opens is cut short by the tool's claim
+// of the port; when the dialog has closed it is taken after all, and the
+// view gets the record asked for. A record already taken is not taken again.
+TEST_P(LiveToolTest, AOneRecordCutShortByTheToolIsTakenWhenItCloses) {
+    m_frame->OnCommand(ID_HOLD);
+    const uint64_t before = m_doc->m_Samples.Lock().generation();
+    {
+        StartTakenLatch latch(*m_doc);
+        m_frame->OnCommand(ID_ONE_RECORD);
+        latch.WaitUntilHeld();
+        m_frame->OnCommand(GetParam());
+        ASSERT_EQ(m_dialogs->m_seen.size(), 1u);
+        EXPECT_EQ(m_doc->m_Samples.Lock().generation(), before) << "the claim cut it short";
+        for (int i = 0; i < 20000 && m_doc->m_Samples.Lock().generation() == before; ++i)
+            QTest::qWait(1);
+    }
+    EXPECT_EQ(m_doc->m_Samples.Lock().generation(), before + 1);
+    EXPECT_EQ(m_doc->m_nDemoMode, 0);
+    EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
+
+    // Taken: the next tool asks for nothing.
+    m_frame->OnCommand(GetParam());
+    StopCaptureThread(*m_doc);
+    EXPECT_EQ(m_doc->m_Samples.Lock().generation(), before + 1);
 }
 
 } // namespace

@@ -75,9 +75,9 @@ class OpenRecordingTest : public FrameFixture {
         m_frame->OnCommand(ID_FILE_OPEN_RECORDING);
         QCoreApplication::processEvents();
     }
-    std::vector<uint8_t> OnView() {
+    std::vector<uint8_t> ShownCodes() {
         auto samples = m_doc->m_Samples.Lock();
-        const SweepSource source = DescribeSweep(*m_doc, samples);
+        const OnView source = DescribeOnView(*m_doc, samples);
         const std::span<const uint8_t> described = DescribedSamples(samples, source);
         return {described.begin(), described.end()};
     }
@@ -87,18 +87,23 @@ class OpenRecordingTest : public FrameFixture {
     QString m_answer;
 };
 
-// While a short recording is on view (its own period and a sweep length cut
-// to it), what is saved and what bounds a roll are the user's live settings,
-// and a new source is measured into them, not into the recording's.
+// While a short recording is on view (its own period, drawn at its own
+// length), the live settings stay the user's: what is saved and what bounds
+// a roll are theirs, and a new source is measured into them.
 TEST_F(OpenRecordingTest, TheLiveSettingsAreSavedOfferedAndMeasuredWhileARecordingIsOnView) {
     m_doc->m_nSampleCount = 6000;
     m_doc->m_nTriggerMode = 1;
     const float livePeriod = m_doc->m_fSamplePeriod;
     Open(WriteCalibrator("short.wav", 300));
     ASSERT_TRUE(m_frame->RecordingOpen());
-    ASSERT_EQ(m_doc->m_nSampleCount, 300u);
-    // Shown from where it is moved to, not from a trigger's first crossing.
-    EXPECT_EQ(m_doc->m_nTriggerMode, 0);
+    EXPECT_EQ(m_doc->m_nSampleCount, 6000u);
+    EXPECT_EQ(m_doc->m_nTriggerMode, 1);
+    // Drawn at its own length and shown from where it is moved to, not from
+    // a trigger's first crossing.
+    const OnView onView = CurrentOnView(*m_doc);
+    EXPECT_EQ(onView.drawnLength, 300u);
+    EXPECT_EQ(onView.count, 300u);
+    EXPECT_EQ(onView.triggerMode, 0);
     for (int id : {ID_TRIGGER_OFF, ID_TRIGGER_SOFTWARE, ID_TRIGGER_HARDWARE})
         EXPECT_FALSE(m_frame->Action(id)->isEnabled()) << id;
 
@@ -108,7 +113,7 @@ TEST_F(OpenRecordingTest, TheLiveSettingsAreSavedOfferedAndMeasuredWhileARecordi
     EXPECT_FLOAT_EQ(saved.m_fSamplePeriod, livePeriod);
     EXPECT_EQ(saved.m_nSampleCount, 6000u);
     EXPECT_EQ(saved.m_nTriggerMode, 1);
-    EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, 100.0f); // still the recording's on view
+    EXPECT_FLOAT_EQ(CurrentOnView(*m_doc).samplePeriodUs, 100.0f); // the recording's on view
 
     uint32_t offered = 0;
     m_frame->m_promptRoll = [&](uint32_t maximum) {
@@ -140,13 +145,24 @@ TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView)
     ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].text;
     ASSERT_TRUE(m_frame->RecordingOpen());
     EXPECT_EQ(m_frame->GetRunState(), RunState::kHeld);
-    EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, 100.0f); // 10,000/s
-    EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, 2.0f);
-    EXPECT_EQ(Text(IDC_MAX_INPUT_READOUT), QStringLiteral("max input:10.0V"));
-    EXPECT_TRUE(m_frame->windowTitle().contains(QStringLiteral("cal.wav")));
-    EXPECT_FALSE(m_frame->windowTitle().contains(QStringLiteral("5 V scale")));
+    // The recording describes itself; the live settings are left as they are.
+    const OnView onView = CurrentOnView(*m_doc);
+    EXPECT_FLOAT_EQ(onView.samplePeriodUs, 100.0f); // 10,000/s
+    EXPECT_FLOAT_EQ(onView.inputCorrection, 2.0f);
+    EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, livePeriod);
+    EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, liveCorrection);
+    // The rate field and the per-pixel read-outs say how it is drawn; the
+    // correction slider's read-out stays its live value.
+    EXPECT_EQ(Text(IDC_SAMPLING_RATE), QStringLiteral("100.00"));
+    EXPECT_EQ(Text(IDC_MAX_INPUT_READOUT), QString::fromStdString(FormatMaxInput(liveCorrection)));
+    EXPECT_EQ(Text(IDC_YBASE_READOUT),
+              QString::fromStdString(FormatMillivoltsPerPixel(2.0f, m_doc->m_fYCorrection)));
+    // The title is the program's; the file is named beside the menu bar.
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Zephtora"));
+    EXPECT_TRUE(m_frame->SourceLabel()->text().contains(QStringLiteral("cal.wav")));
+    EXPECT_FALSE(m_frame->SourceLabel()->text().contains(QStringLiteral("5 V scale")));
 
-    const std::vector<uint8_t> shown = OnView();
+    const std::vector<uint8_t> shown = ShownCodes();
     ASSERT_EQ(shown.size(), 2000u);
     for (std::size_t i = 0; i < shown.size(); ++i)
         ASSERT_EQ(shown[i], CalibratorCode(i)) << i;
@@ -172,18 +188,20 @@ TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView)
     {
         auto samples = m_doc->m_Samples.Lock();
         std::memset(samples.data(), 0, 2000);
-        m_doc->m_Samples.Relabel(samples, 0, 2000, livePeriod);
+        m_doc->m_Samples.Relabel(samples, LiveSweepDescription(2000, livePeriod));
     }
     m_frame->OnSweepDone();
-    EXPECT_EQ(OnView(), shown);
+    EXPECT_EQ(ShownCodes(), shown);
     EXPECT_FLOAT_EQ(static_cast<float>(m_doc->m_Samples.Lock().samplePeriod()), 100.0f);
 
-    // Run leaves it: the live period and title come back.
+    // Run leaves it: the live period comes back to the read-outs and the
+    // live source to the label.
     m_frame->OnCommand(ID_RUN);
     EXPECT_FALSE(m_frame->RecordingOpen());
     EXPECT_FLOAT_EQ(m_doc->m_fSamplePeriod, livePeriod);
     EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, liveCorrection);
-    EXPECT_FALSE(m_frame->windowTitle().contains(QStringLiteral("cal.wav")));
+    EXPECT_EQ(Text(IDC_SAMPLING_RATE), QString::fromStdString(FormatSamplingPeriod(livePeriod)));
+    EXPECT_FALSE(m_frame->SourceLabel()->text().contains(QStringLiteral("cal.wav")));
     m_frame->OnCommand(ID_HOLD);
 }
 
@@ -200,7 +218,7 @@ TEST_F(OpenRecordingTest, ARecordingLongerThanTheBufferScrollsToItsEnd) {
     for (int i = 0; i < 100 && recording.First() + recording.WindowLength() < count; ++i)
         Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     ASSERT_EQ(recording.First() + recording.WindowLength(), count);
-    std::vector<uint8_t> shown = OnView();
+    std::vector<uint8_t> shown = ShownCodes();
     ASSERT_EQ(shown.size(), 100'000u);
     EXPECT_EQ(shown.back(), CalibratorCode(count - 1));
     EXPECT_EQ(shown.front(), CalibratorCode(count - 100'000));
@@ -262,11 +280,13 @@ TEST_F(OpenRecordingTest, AForeign16BitFileIsShownOnTheConvertersScale) {
     Open(path);
     ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].text;
     ASSERT_TRUE(m_frame->RecordingOpen());
-    EXPECT_TRUE(m_frame->windowTitle().contains(QStringLiteral("5 V scale")));
-    EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, 1.0f);
-    // Shorter than a sweep: drawn at its own length.
-    EXPECT_EQ(m_doc->m_nSampleCount, 4000u);
-    const std::vector<uint8_t> shown = OnView();
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Zephtora"));
+    EXPECT_TRUE(m_frame->SourceLabel()->text().contains(QStringLiteral("5 V scale")));
+    EXPECT_FLOAT_EQ(CurrentOnView(*m_doc).inputCorrection, 1.0f);
+    // Shorter than a sweep: drawn at its own length, the sweep length kept.
+    EXPECT_EQ(CurrentOnView(*m_doc).drawnLength, 4000u);
+    EXPECT_EQ(m_doc->m_nSampleCount, 6000u);
+    const std::vector<uint8_t> shown = ShownCodes();
     ASSERT_EQ(shown.size(), 4000u);
     EXPECT_EQ(shown[0], 0x80 + 0x40); // top byte, offset to unsigned
     EXPECT_EQ(shown[20], 0x80 - 0x40);

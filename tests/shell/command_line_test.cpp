@@ -22,10 +22,16 @@ TEST(CommandLine, NoArgumentsOpensTheWindow) {
     EXPECT_DOUBLE_EQ(parsed.options.timeoutSeconds, 10.0);
 }
 
-TEST(CommandLine, ADocumentNameIsAcceptedAndStartsTheWindow) {
-    const CommandLineParse parsed = Parse({QStringLiteral("some.file")});
+// A file named alone is a recording the window opens; two are refused.
+TEST(CommandLine, AFileNameIsARecordingTheWindowOpens) {
+    const CommandLineParse parsed = Parse({QStringLiteral("some.wav")});
     EXPECT_FALSE(parsed.bExitNow);
     EXPECT_FALSE(parsed.options.IsBatchRun());
+    EXPECT_EQ(parsed.options.openRecording, QStringLiteral("some.wav"));
+    EXPECT_TRUE(Parse({}).options.openRecording.isEmpty());
+    const CommandLineParse two = Parse({QStringLiteral("a.wav"), QStringLiteral("b.wav")});
+    EXPECT_TRUE(two.bExitNow);
+    EXPECT_NE(two.exitStatus, kExitOk);
 }
 
 TEST(CommandLine, OptionsReachTheirFields) {
@@ -156,6 +162,8 @@ TEST(CommandLine, HelpListsTheOptionsAndVersionNamesTheProgram) {
     for (const char* option : {"--print", "--print-to", "--port", "--simulate", "--one-record",
                                "--export-csv", "--export-png", "--measure", "--timeout"})
         EXPECT_TRUE(help.text.contains(QString::fromUtf8(option))) << option;
+    EXPECT_TRUE(help.text.contains(QStringLiteral("A WAV recording to open")));
+    EXPECT_FALSE(help.text.contains(QStringLiteral("Ignored")));
 
     const CommandLineParse version = Parse({"--version"});
     EXPECT_TRUE(version.bExitNow);

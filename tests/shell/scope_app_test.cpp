@@ -3,11 +3,13 @@
 #include "acquisition/settings.h"
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
+#include "frame/main_frame.h"
 #include "platform/message_box.h"
 #include "platform/priority.h"
 #include "platform/recording_port.h"
 #include "resources/ids.h"
 #include "shell/scope_app.h"
+#include "storage/wav_writer.h"
 #include "support/file_size_limit.h"
 
 #include <QAction>
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -88,6 +91,53 @@ TEST_F(ScopeAppTest, InitInstanceBuildsOneDocumentFrameAndView) {
               QStringLiteral("Local AppWizard-Generated Applications"));
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Zephtora"));
     EXPECT_NE(m_app->Document()->m_pCaptureThread, nullptr);
+}
+
+// zephtora FILE.wav: the recording is on view once the start-up has run; a
+// file it cannot show gets Open Recording's box, and the scope goes on live.
+TEST_F(ScopeAppTest, ARecordingNamedOnTheCommandLineIsOpenedAfterTheStartup) {
+    const QString wav = m_dir.filePath(QStringLiteral("named.wav"));
+    {
+        storage::WavInfo info;
+        info.sampleRate = 1000;
+        info.voltsPerCode = 5.0 / 256.0;
+        std::string error;
+        auto writer = storage::WavWriter::Start(wav.toStdString(), info, {}, &error);
+        ASSERT_TRUE(writer) << error;
+        const std::vector<uint8_t> block(500, 77);
+        while (!writer->Append(block))
+            ASSERT_FALSE(writer->Stopped()) << writer->Message();
+        writer->Finish();
+    }
+    CommandLineOptions options;
+    options.openRecording = wav;
+    m_app->SetCommandLine(options);
+    ASSERT_TRUE(m_app->InitInstance());
+    CMainFrame* frame = m_app->MainFrame();
+    EXPECT_TRUE(frame->StartupDone());
+    ASSERT_TRUE(frame->RecordingOpen());
+    EXPECT_EQ(frame->Recording()->File(), wav);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Zephtora"));
+    EXPECT_TRUE(frame->SourceLabel()->text().contains(QStringLiteral("named.wav")));
+}
+
+TEST_F(ScopeAppTest, ACommandLineFileThatCannotBeShownGetsABoxAndTheScopeGoesOnLive) {
+    std::vector<std::string> boxes;
+    platform::SetMessageBoxHandler(
+        [&](void*, const std::string& text, const std::string&, unsigned) {
+            boxes.push_back(text);
+            return platform::kIdOk;
+        });
+    CommandLineOptions options;
+    options.openRecording = m_dir.filePath(QStringLiteral("missing.wav"));
+    m_app->SetCommandLine(options);
+    ASSERT_TRUE(m_app->InitInstance());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("missing.wav"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(m_app->MainFrame()->RecordingOpen());
+    EXPECT_TRUE(m_app->MainFrame()->StartupDone());
+    EXPECT_NE(m_app->Document()->m_pCaptureThread, nullptr);
+    m_app.reset(); // before the handler that records the boxes goes
 }
 
 TEST_F(ScopeAppTest, ViewWritesTheMousePositionIntoTheControlBar) {

@@ -2,6 +2,7 @@
 // hand, and how they close.
 
 #include "acquisition/port.h"
+#include "frame/dialog_builder.h"
 #include "platform/bus_clock.h"
 #include "platform/priority.h"
 #include "platform/recording_port.h"
@@ -260,16 +261,30 @@ TEST(PortTestOnSimulatedConverter, NothingAttachedMeansNoVerdict) {
 
 namespace {
 
-TEST(ToolCaption, SaysWhenTheLiveSourceIsTheSimulatedConverter) {
+// The captions stay the templates'; on the simulated converter a line
+// inside the box says that no port is connected.
+TEST(ToolNotice, SaysInsideTheBoxWhenTheLiveSourceIsTheSimulatedConverter) {
     PortAccessReport live;
     live.source = PortSource::kSimulatedConverter;
-    EXPECT_EQ(ToolCaption(QStringLiteral("LPT1 test"), live),
-              QStringLiteral("LPT1 test \u2014 simulated converter, no port connected"));
-    live.source = PortSource::kPpdev;
-    EXPECT_EQ(ToolCaption(QStringLiteral("LPT1 test"), live), QStringLiteral("LPT1 test"));
-    live.source = PortSource::kDirectIo;
-    EXPECT_EQ(ToolCaption(QStringLiteral("Test A/D converter"), live),
-              QStringLiteral("Test A/D converter"));
+    EXPECT_EQ(ToolNotice(live), QStringLiteral("Simulated converter, no port connected"));
+    for (PortSource real : {PortSource::kPpdev, PortSource::kDirectIo}) {
+        live.source = real;
+        EXPECT_TRUE(ToolNotice(live).isEmpty());
+    }
+
+    CPortTestDlg dialog;
+    const QString caption = dialog.windowTitle();
+    const QSize size = dialog.size();
+    AddNoticeLine(dialog, QStringLiteral("Simulated converter, no port connected"));
+    EXPECT_EQ(dialog.windowTitle(), caption);
+    EXPECT_EQ(caption, QStringLiteral("LPT1 test"));
+    const auto* line = dialog.findChild<QLabel*>(QStringLiteral("noticeLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QStringLiteral("Simulated converter, no port connected"));
+    // Below everything the template placed, the box grown to hold it.
+    EXPECT_GE(line->geometry().top(), size.height());
+    EXPECT_GT(dialog.height(), line->geometry().bottom());
+    EXPECT_EQ(dialog.width(), size.width());
 }
 
 } // namespace
