@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 
 // How a sweep began: without a search (trigger off), on the edge its search
 // found, or untriggered after its search ran out of conversions or polls.
@@ -60,6 +62,9 @@ class SampleBuffer {
         // claim of the port, ended by a failed port, empty): whoever waits
         // for a particular sweep learns from a change that it is not coming.
         uint64_t dropped() const { return m_nDropped; }
+        // Why the last of them was dropped, in words for a user ("the sweep
+        // is empty"); valid while the guard lives.
+        std::string_view dropReason() const { return *m_pDropReason; }
         // Microseconds per sample the published sweep was taken with.
         float samplePeriod() const { return m_fSamplePeriod; }
         SweepTrigger trigger() const { return m_trigger; }
@@ -73,7 +78,7 @@ class SampleBuffer {
               m_nGeneration(buffer.m_nGeneration), m_fSamplePeriod(buffer.m_fSamplePeriod),
               m_trigger(buffer.m_trigger), m_nFirst(buffer.m_nFirst),
               m_bDescribed(buffer.m_bDescribed), m_bCapturing(buffer.m_bCapturing),
-              m_nDropped(buffer.m_nDropped) {}
+              m_nDropped(buffer.m_nDropped), m_pDropReason(&buffer.m_dropReason) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
         uint32_t m_nCount;
@@ -84,6 +89,7 @@ class SampleBuffer {
         bool m_bDescribed;
         bool m_bCapturing;
         uint64_t m_nDropped;
+        const std::string* m_pDropReason;
     };
     Guard Lock();
 
@@ -94,9 +100,9 @@ class SampleBuffer {
     void Publish(uint32_t count, float samplePeriod);
     // Capture thread: a sweep begins, or ends without being published (cut
     // short, failed, empty); Publish ends it too. The thread that claims the
-    // port drops whatever sweep was asked for.
+    // port drops whatever sweep was asked for; why says so for whoever waited.
     void CaptureStarted();
-    void CaptureDropped();
+    void CaptureDropped(std::string_view why);
 
     // User-interface thread, holding the lock through held: the published
     // samples were rewritten in place (the roll's newest samples, the part of
@@ -122,6 +128,7 @@ class SampleBuffer {
     bool m_bDescribed = false;
     bool m_bCapturing = false;
     uint64_t m_nDropped = 0;
+    std::string m_dropReason;
     uint64_t m_nGeneration = 0;
     float m_fSamplePeriod = 0.0f;
     SweepTrigger m_trigger = SweepTrigger::kFreeRunning;
