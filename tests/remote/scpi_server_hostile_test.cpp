@@ -5,6 +5,7 @@
 #include "scpi_server_fixture.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -77,6 +78,12 @@ TEST_F(ScpiServerTest, ALineOfWaveformQueriesThatIsNotReadCostsLittleAndEndsAtTh
         line += ";DATA?";
     ASSERT_EQ(line.size(), ScpiServer::kMaxLineLength);
 
+    // Turns of the event loop while the line runs: the window's own.
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+    turn.start(0);
+
     const bool peakReset = ResetPeakMemory();
     const long idleKb = StatusKb(peakReset ? "VmRSS:" : "VmHWM:");
     QElapsedTimer clock;
@@ -84,6 +91,9 @@ TEST_F(ScpiServerTest, ALineOfWaveformQueriesThatIsNotReadCostsLittleAndEndsAtTh
     first->write(line + '\n');
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_server->HasClient(); }, 60000));
     const qint64 dropMs = clock.elapsed();
+    turn.stop();
+    // At least one turn for each answer that filled the limit.
+    EXPECT_GE(turns, ScpiServer::kMaxUnsentBytes / (1 << 20) / 2);
 
     auto second = Connect();
     QElapsedTimer asked;
@@ -92,9 +102,9 @@ TEST_F(ScpiServerTest, ALineOfWaveformQueriesThatIsNotReadCostsLittleAndEndsAtTh
     const qint64 answerMs = asked.elapsed();
     const long growthKb = StatusKb("VmHWM:") - idleKb;
 
-    std::printf("hostile line: dropped after %lld ms, peak growth %ld kB above idle (%s), next "
-                "client's *IDN? answered in %lld ms\n",
-                static_cast<long long>(dropMs), growthKb,
+    std::printf("hostile line: dropped after %lld ms and %d turns of the event loop, peak growth "
+                "%ld kB above idle (%s), next client's *IDN? answered in %lld ms\n",
+                static_cast<long long>(dropMs), turns, growthKb,
                 peakReset ? "peak reset before" : "peaks compared",
                 static_cast<long long>(answerMs));
     RecordProperty("peak_growth_kb", std::to_string(growthKb));

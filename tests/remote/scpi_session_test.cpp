@@ -94,6 +94,10 @@ struct EscapeCase {
     std::string written;
 };
 
+void PrintTo(const EscapeCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.text);
+}
+
 class EscapeControlBytesTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeControlBytesTest, WritesEachControlByteAsItsHexCode) {
