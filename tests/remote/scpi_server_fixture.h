@@ -38,13 +38,13 @@ class ScpiServerTest : public FrameInstrumentTest {
         return socket;
     }
     // One response line (the event loop runs the server meanwhile).
-    static QByteArray ReadLine(QTcpSocket& socket) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.canReadLine(); }, 20000));
+    static QByteArray ReadLine(QTcpSocket& socket, int timeoutMs = 20000) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.canReadLine(); }, timeoutMs));
         return socket.readLine();
     }
-    static QByteArray Ask(QTcpSocket& socket, const QByteArray& line) {
+    static QByteArray Ask(QTcpSocket& socket, const QByteArray& line, int timeoutMs = 20000) {
         socket.write(line + '\n');
-        return ReadLine(socket);
+        return ReadLine(socket, timeoutMs);
     }
 
     ScpiServer* m_server = nullptr; // owned by the frame

@@ -2,6 +2,7 @@
 // client reads, a client that ends its side while answers are owed, and a
 // single record that never came.
 
+#include "platform/event.h"
 #include "scpi_server_fixture.h"
 
 #include <QElapsedTimer>
@@ -69,7 +70,8 @@ QByteArray ReadToEnd(QTcpSocket& socket) {
 // few sweeps, and the next client is served at once.
 TEST_F(ScpiServerTest, ALineOfWaveformQueriesThatIsNotReadCostsLittleAndEndsAtTheLimit) {
     auto first = Connect();
-    ASSERT_EQ(Ask(*first, ":TRIG:MODE OFF;:ACQ:POIN 1000000;:SING;*OPC?"), "1\n");
+    // A million samples take a while under the sanitizers.
+    ASSERT_EQ(Ask(*first, ":TRIG:MODE OFF;:ACQ:POIN 1000000;:SING;*OPC?", 120000), "1\n");
     m_port.ClearLog();
     // The client reads no more than this from now on.
     first->setReadBufferSize(64 * 1024);
@@ -127,15 +129,16 @@ TEST_F(ScpiServerTest, ALineOfWaveformQueriesThatIsNotReadCostsLittleAndEndsAtTh
 // Answers streamed piece by piece arrive whole and in order for a client
 // that reads them.
 TEST_F(ScpiServerTest, AReadingClientGetsEveryAnswerOfALongLineWhole) {
+    // More than the system's socket buffers take at once.
+    constexpr int kPoints = 300000;
     auto client = Connect();
-    ASSERT_EQ(Ask(*client, ":TRIG:MODE OFF;:ACQ:POIN 1000000;:SING;*OPC?"), "1\n");
-    m_port.ClearLog();
+    ASSERT_EQ(Ask(*client, ":TRIG:MODE OFF;:ACQ:POIN 300000;:SING;*OPC?", 60000), "1\n");
     const QByteArray codes = [&] {
         const auto samples = m_doc->m_Samples.Lock();
-        return QByteArray(reinterpret_cast<const char*>(samples.data()), 1000000);
+        return QByteArray(reinterpret_cast<const char*>(samples.data()), kPoints);
     }();
     client->write(":WAV:DATA?;:WAV:PRE?;DATA?\n");
-    const QByteArray block = "#71000000" + codes;
+    const QByteArray block = "#6300000" + codes;
     QByteArray all;
     const qsizetype expected = 2 * block.size() + 2;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -144,7 +147,7 @@ TEST_F(ScpiServerTest, AReadingClientGetsEveryAnswerOfALongLineWhole) {
             return all.size() >= expected && all.endsWith('\n');
         },
         20000));
-    ASSERT_TRUE(all.startsWith(block + ";1000000,"));
+    ASSERT_TRUE(all.startsWith(block + ";300000,"));
     EXPECT_TRUE(all.endsWith(";" + block + "\n"));
     EXPECT_EQ(Ask(*client, "*IDN?").left(19), "Zephtora,Zephtora,0");
 }
@@ -154,6 +157,7 @@ TEST_F(ScpiServerTest, AReadingClientGetsEveryAnswerOfALongLineWhole) {
 TEST_F(ScpiServerTest, AClientThatEndsItsSideIsAnsweredOnceTheRecordComes) {
     auto client = Connect();
     ASSERT_EQ(Ask(*client, ":TRIG:MODE OFF;:ACQ:POIN 500;:STOP;*OPC?"), "1\n");
+    ASSERT_EQ(platform::WaitForSingleObject(m_doc->m_hIdleEvent, 20000), platform::kWaitObject0);
     // The record's sweep waits until the server has seen the end.
     std::atomic<bool> release{false};
     m_port.m_onAccess = [&release](const platform::PortAccess&) {
