@@ -229,10 +229,6 @@ bool IsWait(const CommandUnit& unit) {
            ((unit.nodes[0] == "*OPC" && unit.query) || (unit.nodes[0] == "*WAI" && !unit.query));
 }
 
-} // namespace
-
-namespace {
-
 // Gathers a line's answers and hands the whole message on at its end.
 class MessageResponses : public Responses {
   public:
@@ -342,8 +338,7 @@ Session::Progress Session::RunUnits() {
         }
         ++line.next;
         if (!Execute(unit))
-            return Progress::kFinished; // the rest of the line is skipped, and the parser's fault
-                                        // with it
+            return Progress::kFinished; // the rest is skipped, and the parser's fault with it
     }
     if (line.message.error != kNoError)
         PushError(line.message.error, line.message.errorDetail);
@@ -387,7 +382,7 @@ void Session::NoteDroppedRecord() {
     const std::string why = m_instrument.TakeDroppedRecord();
     if (!why.empty())
         PushError(kDataStale,
-                  "no new record was taken, " + why + "; the waveform is the one on view before");
+                  "no new record was taken, " + why + "; the sweep on view is an earlier one");
 }
 
 void Session::Resume() {
