@@ -306,8 +306,7 @@ void Session::HandleLine(std::string_view line) {
 }
 
 void Session::StartLine(std::string_view line) {
-    m_active.emplace();
-    m_active->message = ParseMessage(line);
+    m_active.emplace(ActiveLine{ParseMessage(line), 0, false});
     RunActiveLine();
 }
 

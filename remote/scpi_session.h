@@ -69,8 +69,8 @@ class Session {
   private:
     struct ActiveLine {
         ParsedMessage message;
-        std::size_t next = 0;
-        bool answered = false; // an answer of this line has been written
+        std::size_t next;
+        bool answered; // an answer of this line has been written
     };
     enum class Progress { kFinished, kPaused, kStopped };
     void StartLine(std::string_view line);
