@@ -122,7 +122,8 @@ PortClaim ClaimPortFromCapture(CScopeDoc& doc, const char* who) {
     // Dropped even where no thread ran, so that none started later takes it.
     platform::ResetEvent(doc.m_hStartEvent);
     // The sweep under way or asked for, if any, will not come.
-    doc.m_Samples.CaptureDropped();
+    doc.m_Samples.CaptureDropped(
+        "the port was taken (a tool, the roll or a change of signal source)");
     // Every sweep sets the idle event as it ends, cut short or not; with no
     // thread left to set it later, a look tells all there is to know.
     const uint32_t result = platform::WaitForSingleObject(doc.m_hIdleEvent, 0);

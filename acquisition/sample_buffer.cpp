@@ -24,10 +24,11 @@ void SampleBuffer::CaptureStarted() {
     m_bCapturing = true;
 }
 
-void SampleBuffer::CaptureDropped() {
+void SampleBuffer::CaptureDropped(std::string_view why) {
     std::lock_guard lock(m_mutex);
     m_bCapturing = false;
     ++m_nDropped;
+    m_dropReason = why;
 }
 
 void SampleBuffer::SearchStarted() {

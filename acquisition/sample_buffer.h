@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 
 // How the samples in the buffer are to be read, published with them by
 // whatever is on view: the live sweep, the roll or a recording (see
@@ -87,6 +89,9 @@ class SampleBuffer {
         // claim of the port, ended by a failed port, empty): whoever waits
         // for a particular sweep learns from a change that it is not coming.
         uint64_t dropped() const { return m_nDropped; }
+        // Why the last of them was dropped, in words for a user ("the sweep
+        // is empty"); valid while the guard lives.
+        std::string_view dropReason() const { return *m_pDropReason; }
         // Microseconds per sample the published sweep was taken with.
         float samplePeriod() const { return m_description.samplePeriodUs; }
         // Everything the samples' source says about them.
@@ -101,7 +106,7 @@ class SampleBuffer {
             : m_lock(mutex), m_data(buffer.m_front.get()), m_description(buffer.m_description),
               m_nGeneration(buffer.m_nGeneration), m_trigger(buffer.m_trigger),
               m_bDescribed(buffer.m_bDescribed), m_bCapturing(buffer.m_bCapturing),
-              m_nDropped(buffer.m_nDropped) {}
+              m_nDropped(buffer.m_nDropped), m_pDropReason(&buffer.m_dropReason) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
         OnViewDescription m_description;
@@ -110,6 +115,7 @@ class SampleBuffer {
         bool m_bDescribed;
         bool m_bCapturing;
         uint64_t m_nDropped;
+        const std::string* m_pDropReason;
     };
     Guard Lock();
 
@@ -120,9 +126,9 @@ class SampleBuffer {
     void Publish(uint32_t count, float samplePeriod);
     // Capture thread: a sweep begins, or ends without being published (cut
     // short, failed, empty); Publish ends it too. The thread that claims the
-    // port drops whatever sweep was asked for.
+    // port drops whatever sweep was asked for; why says so for whoever waited.
     void CaptureStarted();
-    void CaptureDropped();
+    void CaptureDropped(std::string_view why);
 
     // User-interface thread, holding the lock through held: the published
     // samples were rewritten in place (the roll's newest samples, the part of
@@ -147,6 +153,7 @@ class SampleBuffer {
     bool m_bDescribed = false;
     bool m_bCapturing = false;
     uint64_t m_nDropped = 0;
+    std::string m_dropReason;
     uint64_t m_nGeneration = 0;
     SweepTrigger m_trigger = SweepTrigger::kFreeRunning;
     SweepTrigger m_captureTrigger = SweepTrigger::kFreeRunning;

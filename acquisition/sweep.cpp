@@ -87,9 +87,12 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     const std::string portFailure = stop.PortFailure();
     RestorePriorities();
     portLock.unlock();
-    const bool publishes = completed && portFailure.empty() && settings.nSampleCount > 0;
-    if (!publishes)
-        doc.m_Samples.CaptureDropped();
+    if (!portFailure.empty())
+        doc.m_Samples.CaptureDropped("the port failed: " + portFailure);
+    else if (!completed)
+        doc.m_Samples.CaptureDropped("the sweep was stopped before it ended");
+    else if (settings.nSampleCount == 0)
+        doc.m_Samples.CaptureDropped("the sweep is empty (a sample buffer of 0)");
     if (!portFailure.empty()) {
         completed = false;
         if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())

@@ -93,6 +93,20 @@ bool FrameInstrument::SingleInProgress() const {
     return samples.generation() < *m_singleGeneration && samples.dropped() == m_nDroppedAtSingle;
 }
 
+std::string FrameInstrument::TakeDroppedRecord() {
+    if (!m_singleGeneration)
+        return {};
+    const auto samples = m_doc.m_Samples.Lock();
+    if (samples.generation() >= *m_singleGeneration) {
+        m_singleGeneration.reset(); // it came
+        return {};
+    }
+    if (samples.dropped() == m_nDroppedAtSingle)
+        return {}; // still awaited
+    m_singleGeneration.reset();
+    return std::string(samples.dropReason());
+}
+
 scpi::TriggerMode FrameInstrument::GetTriggerMode() const {
     return static_cast<scpi::TriggerMode>(std::clamp(m_doc.m_nTriggerMode.load(), 0, 2));
 }

@@ -23,6 +23,7 @@ class FrameInstrument : public scpi::Instrument {
     scpi::Refusal Stop() override;
     scpi::Refusal Single() override;
     bool SingleInProgress() const override;
+    std::string TakeDroppedRecord() override;
 
     scpi::TriggerMode GetTriggerMode() const override;
     scpi::Refusal SetTriggerMode(scpi::TriggerMode mode) override;

@@ -41,6 +41,11 @@ class Instrument {
     // One record. Until it is on view, SingleInProgress() is true.
     virtual Refusal Single() = 0;
     virtual bool SingleInProgress() const = 0;
+    // Why the record last asked for with Single() did not come (the sweep was
+    // empty, the port was taken or failed), once it is known, and only once;
+    // empty when it came, is still awaited, or was told already. An
+    // instrument whose records always come keeps this default.
+    virtual std::string TakeDroppedRecord() { return {}; }
 
     virtual TriggerMode GetTriggerMode() const = 0;
     virtual Refusal SetTriggerMode(TriggerMode mode) = 0;

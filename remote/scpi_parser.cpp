@@ -107,6 +107,8 @@ std::optional<Fault> ParseString(Cursor& in, Parameter& out) {
 }
 
 std::optional<Fault> ParseParameter(Cursor& in, Parameter& out) {
+    if (in.AtEnd())
+        return Fault{kSyntaxError, "a value expected"};
     const char c = in.Peek();
     if (c == '"' || c == '\'')
         return ParseString(in, out);
@@ -219,6 +221,23 @@ const char* ErrorText(int code) {
     default:
         return "Error";
     }
+}
+
+std::string EscapeControlBytes(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+            continue;
+        }
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    }
+    return out;
 }
 
 bool MatchesMnemonic(std::string_view received, std::string_view pattern) {

@@ -63,6 +63,10 @@ struct ParsedMessage {
 // junk gets one error and nothing runs.
 ParsedMessage ParseMessage(std::string_view line);
 
+// text with each control byte (below 0x20, and 0x7F) written as \xNN, so
+// that an echoed token cannot put raw control bytes into an error message.
+std::string EscapeControlBytes(std::string_view text);
+
 // Whether a received header node matches a table node written in SCPI style
 // ("TRIGger": the long form, or its upper-case short form "TRIG"), without
 // regard to case.

@@ -2,23 +2,50 @@
 
 #include "acquisition/scope_doc.h"
 #include "frame/main_frame.h"
+#include "remote/client_connection.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Offers each accepted socket to the server first; one it does not take
+// becomes an ordinary pending connection (a second client, to be told that
+// another is in control).
+class ClientListener : public QTcpServer {
+  public:
+    ClientListener(std::function<bool(intptr_t)> take, QObject* parent)
+        : QTcpServer(parent), m_take(std::move(take)) {}
+
+  protected:
+    void incomingConnection(qintptr socket) override {
+        if (!m_take(static_cast<intptr_t>(socket)))
+            QTcpServer::incomingConnection(socket);
+    }
+
+  private:
+    std::function<bool(intptr_t)> m_take;
+};
+
+} // namespace
 
 ScpiServer::ScpiServer(CMainFrame& frame, CScopeDoc& doc)
-    : QObject(&frame), m_doc(doc), m_instrument(frame, doc), m_server(new QTcpServer(this)),
-      m_waitCheck(new QTimer(this)) {
+    : QObject(&frame), m_doc(doc), m_instrument(frame, doc),
+      m_server(
+          new ClientListener([this](intptr_t socket) { return TakeConnection(socket); }, this)),
+      m_waitCheck(new QTimer(this)), m_endDeadline(new QTimer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &ScpiServer::OnNewConnection);
     // A record waited for may be dropped without a repaint (a tool takes the
     // port): a look now and then lets the waiting line go on.
     m_waitCheck->setInterval(kWaitCheckMs);
-    connect(m_waitCheck, &QTimer::timeout, this, [this] {
-        if (const std::shared_ptr<scpi::Session> session = m_session)
-            session->Resume();
-    });
+    connect(m_waitCheck, &QTimer::timeout, this,
+            [this] { RunSession([](scpi::Session& session) { session.Resume(); }); });
+    m_endDeadline->setSingleShot(true);
+    connect(m_endDeadline, &QTimer::timeout, this, &ScpiServer::DropClient);
     m_doc.AddView(this);
 }
 
@@ -71,10 +98,7 @@ bool ScpiServer::Listen(const QString& address, quint16 port, QString* why) {
 
 void ScpiServer::Close() {
     m_server->close();
-    if (m_client) {
-        m_client->abort();
-        OnClientGone();
-    }
+    DropClient();
 }
 
 bool ScpiServer::IsListening() const {
@@ -93,34 +117,47 @@ QString ScpiServer::ListeningOn() const {
     return QStringLiteral("%1:%2").arg(address).arg(m_server->serverPort());
 }
 
+bool ScpiServer::TakeConnection(intptr_t socket) {
+    if (m_client)
+        return false;
+    m_client = new ClientConnection(socket, this);
+    m_input.clear();
+    m_bDiscardingLine = false;
+    scpi::Responses& responses = *this;
+    m_session = std::make_shared<scpi::Session>(m_instrument, responses);
+    m_waitCheck->start();
+    connect(m_client, &ClientConnection::Received, this, &ScpiServer::OnReceived);
+    connect(m_client, &ClientConnection::ReadClosed, this, &ScpiServer::OnReadClosed);
+    connect(m_client, &ClientConnection::Drained, this, &ScpiServer::FinishIfDone);
+    connect(m_client, &ClientConnection::Broken, this, &ScpiServer::OnClientGone);
+    connect(m_client, &ClientConnection::Finished, this, &ScpiServer::OnClientGone);
+    return true;
+}
+
 void ScpiServer::OnNewConnection() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        if (m_client) {
-            socket->write(kBusyMessage);
-            socket->disconnectFromHost(); // after the message has gone
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            // A peer that never reads the message is not waited for.
-            QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
-            continue;
-        }
-        m_client = socket;
-        m_input.clear();
-        m_bDiscardingLine = false;
-        m_bDropping = false;
-        m_session = std::make_shared<scpi::Session>(m_instrument,
-                                                    [this](std::string_view text) { Send(text); });
-        m_waitCheck->start();
-        connect(socket, &QTcpSocket::readyRead, this, &ScpiServer::OnReadyRead);
-        connect(socket, &QTcpSocket::disconnected, this, &ScpiServer::OnClientGone);
-        connect(socket, &QTcpSocket::errorOccurred, this, &ScpiServer::OnClientGone);
+        socket->write(kBusyMessage);
+        socket->disconnectFromHost(); // after the message has gone
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A peer that never reads the message is not waited for.
+        QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
     }
 }
 
-void ScpiServer::OnReadyRead() {
-    if (!m_client)
-        return;
-    m_input += m_client->readAll();
+void ScpiServer::RunSession(const std::function<void(scpi::Session&)>& step) {
+    // Kept for the call: a client dropped meanwhile takes its session along.
     const std::shared_ptr<scpi::Session> session = m_session;
+    if (!session)
+        return;
+    m_bAnsweredThisTurn = false;
+    step(*session);
+    FinishIfDone();
+}
+
+void ScpiServer::OnReceived(const QByteArray& bytes) {
+    m_input += bytes;
+    const std::shared_ptr<scpi::Session> session = m_session;
+    m_bAnsweredThisTurn = false;
     for (;;) {
         const qsizetype newline = m_input.indexOf('\n');
         if (newline < 0)
@@ -136,8 +173,8 @@ void ScpiServer::OnReadyRead() {
             continue;
         }
         session->HandleLine(std::string_view(line.constData(), line.size()));
-        if (m_session != session)
-            return; // the client went away while its commands ran
+        if (m_session != session || session->Stopped())
+            return; // the client was dropped while its commands ran
     }
     if (m_input.size() > kMaxLineLength) {
         // No end in sight: keep nothing of this line, and say so once.
@@ -146,51 +183,86 @@ void ScpiServer::OnReadyRead() {
             session->PushError(scpi::kInputBufferOverrun, "line longer than 4096 bytes");
         m_bDiscardingLine = true;
     }
+    FinishIfDone();
 }
 
-void ScpiServer::Send(std::string_view text) {
-    if (!m_client || m_bDropping)
+void ScpiServer::OnReadClosed() {
+    // Nothing more will come; what is owed is still answered, for as long as
+    // a record may take.
+    m_endDeadline->start(RecordTimeoutMs());
+    FinishIfDone();
+}
+
+int ScpiServer::RecordTimeoutMs() const {
+    const double sweepMs = m_doc.m_nSampleCount * static_cast<double>(m_doc.m_fSamplePeriod) / 1e3;
+    return kRecordTimeoutMs + static_cast<int>(std::min(2.0 * sweepMs, 1e8));
+}
+
+void ScpiServer::FinishIfDone() {
+    if (!m_client || !m_client->ReadEnded() || !m_session || m_session->Waiting())
         return;
-    m_client->write(text.data(), static_cast<qint64>(text.size()));
-    // Out at once: a client that half-closes after its last line would
-    // otherwise lose the answer still in the buffer when the end is seen.
-    m_client->flush();
-    // A peer that has gone makes the flush fail, and the client is let go
-    // right there.
+    m_client->FinishWhenSent();
+}
+
+scpi::Responses::Flow ScpiServer::Ready() {
+    if (!m_client || m_client->IsBroken())
+        return Flow::kStop;
+    if (m_client->Unsent() >= kMaxUnsentBytes) {
+        // The client stopped reading: let it go now, and nothing more it sent runs.
+        DropClient();
+        return Flow::kStop;
+    }
+    if (m_bAnsweredThisTurn) {
+        QueueResume(); // the window and the network first
+        return Flow::kLater;
+    }
+    m_bAnsweredThisTurn = true;
+    return Flow::kGo;
+}
+
+void ScpiServer::Write(std::string_view bytes) {
+    if (m_client)
+        m_client->Write(bytes);
+}
+
+void ScpiServer::Write(scpi::SharedBytes bytes) {
+    if (m_client)
+        m_client->Write(std::move(bytes));
+}
+
+void ScpiServer::DropClient() {
     if (!m_client)
         return;
-    if (m_client->bytesToWrite() > kMaxUnsentBytes) {
-        // The client stopped reading: drop it rather than hold its data,
-        // once the command that answered has returned.
-        m_bDropping = true;
-        QTimer::singleShot(0, m_client.data(), [client = m_client] {
-            if (client)
-                client->abort();
-        });
-    }
+    m_client->Abort();
+    OnClientGone();
 }
 
 void ScpiServer::OnClientGone() {
     if (!m_client)
         return;
-    QTcpSocket* client = m_client;
+    ClientConnection* client = m_client;
     m_client = nullptr;
     m_waitCheck->stop();
+    m_endDeadline->stop();
     client->disconnect(this);
-    client->deleteLater();
+    client->deleteLater(); // closes the socket, whatever was still queued
     m_session.reset();
     m_input.clear();
+}
+
+void ScpiServer::QueueResume() {
+    if (m_bResumeQueued)
+        return;
+    m_bResumeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bResumeQueued = false;
+        RunSession([](scpi::Session& session) { session.Resume(); });
+    });
 }
 
 void ScpiServer::OnUpdate(CDocumentView*, long) {
     // The record may now be on view. Continue after this repaint request,
     // outside whatever command caused it.
-    if (!m_session || m_bResumeQueued)
-        return;
-    m_bResumeQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_bResumeQueued = false;
-        if (const std::shared_ptr<scpi::Session> session = m_session)
-            session->Resume();
-    });
+    if (m_session)
+        QueueResume();
 }

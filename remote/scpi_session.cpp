@@ -80,9 +80,18 @@ struct Session::Context {
     const CommandUnit& unit;
     Instrument& instrument;
     Session& session;
-    std::vector<std::string>& responses;
 
-    void Respond(std::string text) { responses.push_back(std::move(text)); }
+    void Respond(std::string_view text) { session.Answer(text); }
+    // The codes on view as an IEEE 488.2 definite-length block: '#', the
+    // digit count, the length, the bytes.
+    void RespondWaveform() {
+        SharedBytes codes = session.Waveform();
+        const std::string length = std::to_string(codes->size());
+        std::string header = "#";
+        header += std::to_string(length.size());
+        header += length;
+        session.Answer(header, std::move(codes));
+    }
     void Error(int code, std::string_view detail = {}) { session.PushError(code, detail); }
     // A change the window refused is a settings conflict, with its reason.
     void Check(const Refusal& refusal) {
@@ -207,17 +216,7 @@ const Command kCommands[] = {
          c.Respond(std::to_string(p.points) + ',' + FormatNumber(p.xIncrement) + ',' +
                    FormatNumber(p.yIncrement) + ',' + FormatNumber(p.yOrigin));
      }},
-    {":WAVeform:DATA", true,
-     [](Session::Context& c) {
-         // IEEE 488.2 definite-length block: '#', the digit count, the length, the bytes.
-         const std::vector<uint8_t> codes = c.instrument.WaveformCodes();
-         const std::string length = std::to_string(codes.size());
-         std::string block = "#";
-         block += std::to_string(length.size());
-         block += length;
-         block.append(codes.begin(), codes.end());
-         c.Respond(std::move(block));
-     }},
+    {":WAVeform:DATA", true, [](Session::Context& c) { c.RespondWaveform(); }},
     {":SOURce", true,
      [](Session::Context& c) { c.Respond(Quoted(c.instrument.SourceDescription())); }},
     {":SYSTem:ERRor", true, [](Session::Context& c) { c.Respond(c.session.PopError()); }},
@@ -230,10 +229,37 @@ bool IsWait(const CommandUnit& unit) {
            ((unit.nodes[0] == "*OPC" && unit.query) || (unit.nodes[0] == "*WAI" && !unit.query));
 }
 
+// Gathers a line's answers and hands the whole message on at its end.
+class MessageResponses : public Responses {
+  public:
+    explicit MessageResponses(Session::Output output) : m_output(std::move(output)) {}
+    Flow Ready() override { return Flow::kGo; }
+    void Write(std::string_view bytes) override {
+        m_message += bytes;
+        if (bytes == "\n") { // a message's end comes on its own
+            std::string message;
+            message.swap(m_message);
+            m_output(message);
+        }
+    }
+    void Write(SharedBytes bytes) override { m_message.append(bytes->begin(), bytes->end()); }
+
+  private:
+    Session::Output m_output;
+    std::string m_message;
+};
+
 } // namespace
 
+Session::Session(Instrument& instrument, Responses& responses)
+    : m_instrument(instrument), m_responses(responses) {}
+
 Session::Session(Instrument& instrument, Output output)
-    : m_instrument(instrument), m_output(std::move(output)) {}
+    : m_instrument(instrument),
+      m_ownResponses(std::make_unique<MessageResponses>(std::move(output))),
+      m_responses(*m_ownResponses) {}
+
+Session::~Session() = default;
 
 void Session::PushError(int code, std::string_view detail) {
     if (code <= -100 && code > -200)
@@ -247,7 +273,7 @@ void Session::PushError(int code, std::string_view detail) {
     std::string text = ErrorText(code);
     if (!detail.empty()) {
         text += ';';
-        text += detail;
+        text += EscapeControlBytes(detail);
     }
     if (m_errors.size() + 1 < kErrorQueueLength) {
         m_errors.emplace_back(code, std::move(text));
@@ -266,6 +292,8 @@ std::string Session::PopError() {
 }
 
 void Session::HandleLine(std::string_view line) {
+    if (m_bStopped)
+        return;
     if (m_bRunning || Waiting()) {
         if (m_pendingLines.size() < kMaxPendingLines)
             m_pendingLines.emplace_back(line);
@@ -278,66 +306,106 @@ void Session::HandleLine(std::string_view line) {
 }
 
 void Session::StartLine(std::string_view line) {
-    m_active.emplace();
-    m_active->message = ParseMessage(line);
-    m_active->next = 0;
-    m_bRunning = true;
-    const bool finished = RunUnits();
-    m_bRunning = false;
-    if (finished)
-        FinishLine();
+    m_active.emplace(ActiveLine{ParseMessage(line), 0, false});
+    RunActiveLine();
 }
 
-bool Session::RunUnits() {
+void Session::RunActiveLine() {
+    m_bRunning = true;
+    const Progress progress = RunUnits();
+    m_bRunning = false;
+    if (progress == Progress::kFinished)
+        FinishLine();
+    else if (progress == Progress::kStopped)
+        Stop();
+}
+
+Session::Progress Session::RunUnits() {
     ActiveLine& line = *m_active;
     while (line.next < line.message.units.size()) {
+        NoteDroppedRecord();
         const CommandUnit& unit = line.message.units[line.next];
         if (IsWait(unit) && m_instrument.SingleInProgress())
-            return false;
+            return Progress::kPaused;
+        if (unit.query) {
+            // Nothing is built for a receiver that cannot take it now.
+            const Responses::Flow flow = m_responses.Ready();
+            if (flow == Responses::Flow::kStop)
+                return Progress::kStopped;
+            if (flow == Responses::Flow::kLater)
+                return Progress::kPaused;
+        }
         ++line.next;
-        if (!Execute(unit, line.responses))
-            return true; // the rest of the line is skipped, and the parser's fault with it
+        if (!Execute(unit))
+            return Progress::kFinished; // the rest is skipped, and the parser's fault with it
     }
     if (line.message.error != kNoError)
         PushError(line.message.error, line.message.errorDetail);
-    return true;
+    return Progress::kFinished;
 }
 
 void Session::FinishLine() {
-    ActiveLine line = std::move(*m_active);
+    const bool answered = m_active->answered;
     m_active.reset();
-    if (line.responses.empty())
-        return;
-    std::string message;
-    for (std::size_t i = 0; i < line.responses.size(); ++i) {
-        if (i)
-            message += ';';
-        message += line.responses[i];
-    }
-    message += '\n';
-    m_output(message);
+    if (answered)
+        m_responses.Write("\n"); // on its own: the message ends here
+}
+
+void Session::Stop() {
+    m_bStopped = true;
+    m_active.reset();
+    m_pendingLines.clear();
+}
+
+void Session::Answer(std::string_view text) {
+    if (m_active->answered)
+        m_responses.Write(";");
+    m_active->answered = true;
+    m_responses.Write(text);
+}
+
+void Session::Answer(const std::string& header, SharedBytes block) {
+    Answer(header);
+    m_responses.Write(std::move(block));
+}
+
+SharedBytes Session::Waveform() {
+    auto codes = std::make_shared<const std::vector<uint8_t>>(m_instrument.WaveformCodes());
+    if (SharedBytes last = m_lastWaveform.lock(); last && *last == *codes)
+        return last;
+    m_lastWaveform = codes;
+    return codes;
+}
+
+void Session::NoteDroppedRecord() {
+    const std::string why = m_instrument.TakeDroppedRecord();
+    if (!why.empty())
+        PushError(kDataStale,
+                  "no new record was taken, " + why + "; the sweep on view is an earlier one");
 }
 
 void Session::Resume() {
+    if (m_bStopped)
+        return;
     if (m_bOpcArmed && !m_instrument.SingleInProgress()) {
+        NoteDroppedRecord();
         m_bOpcArmed = false;
         m_nEsr |= kEsrOperationComplete;
     }
-    if (m_bRunning || m_instrument.SingleInProgress())
+    if (m_bRunning)
         return;
+    // A line paused at a wait looks again itself; one paused for the
+    // receiver goes on whatever else is in progress.
     if (m_active) {
-        m_bRunning = true;
-        const bool finished = RunUnits();
-        m_bRunning = false;
-        if (!finished)
+        RunActiveLine();
+        if (m_active)
             return;
-        FinishLine();
     }
     RunPendingLines();
 }
 
 void Session::RunPendingLines() {
-    while (!m_active && !m_pendingLines.empty()) {
+    while (!m_bStopped && !m_active && !m_pendingLines.empty()) {
         const std::string line = std::move(m_pendingLines.front());
         m_pendingLines.pop_front();
         StartLine(line);
@@ -373,8 +441,8 @@ bool Session::ExecuteCommon(const CommandUnit& unit, Context& context) {
     return true;
 }
 
-bool Session::Execute(const CommandUnit& unit, std::vector<std::string>& responses) {
-    Context context{unit, m_instrument, *this, responses};
+bool Session::Execute(const CommandUnit& unit) {
+    Context context{unit, m_instrument, *this};
     if (unit.common) {
         if (ExecuteCommon(unit, context))
             return true;

@@ -1,19 +1,23 @@
 #pragma once
 // One client's conversation: lines in, responses out. Holds the IEEE 488.2
 // status (the standard event status register and the error queue), runs each
-// command unit through the command table against an Instrument, and joins
-// the responses of one line with ';' and a final newline.
+// command unit through the command table against an Instrument, and writes
+// the responses of one line, joined with ';' and ended with a newline, as
+// each is built.
 //
 // *OPC? and *WAI wait for an operation in progress (:SINGle until its record
 // is on view) without blocking anything: the session keeps the rest of the
-// input and goes on when Resume() finds the operation finished.
+// input and goes on when Resume() finds the operation finished. A receiver
+// that asks for a pause between answers is served the same way.
 
 #include "remote/scpi_instrument.h"
 #include "remote/scpi_parser.h"
+#include "remote/scpi_responses.h"
 
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,15 +36,22 @@ class Session {
   public:
     using Output = std::function<void(std::string_view)>;
 
-    // output receives each finished response message, newline included.
+    // responses receives every answer as it is built, and may pause the
+    // session or stop it; it outlives the session.
+    Session(Instrument& instrument, Responses& responses);
+    // output receives each finished response message, newline included, and
+    // never pauses anything.
     Session(Instrument& instrument, Output output);
+    ~Session();
 
     // One line from the client, without its newline.
     void HandleLine(std::string_view line);
     // Goes on with the input that waited for an operation, once it is done.
     void Resume();
-    // True while input waits for an operation to finish.
+    // True while input waits for an operation to finish or for its turn.
     bool Waiting() const { return m_active.has_value() || !m_pendingLines.empty(); }
+    // True once the receiver stopped the session: it runs nothing more.
+    bool Stopped() const { return m_bStopped; }
 
     // Queues an error (and sets its status bit); for faults found outside
     // the parser too, such as an over-long line.
@@ -58,20 +69,35 @@ class Session {
   private:
     struct ActiveLine {
         ParsedMessage message;
-        std::size_t next; // set when the line starts
-        std::vector<std::string> responses;
+        std::size_t next;
+        bool answered; // an answer of this line has been written
     };
+    enum class Progress { kFinished, kPaused, kStopped };
     void StartLine(std::string_view line);
-    // Runs the active line's units; false when it stopped to wait.
-    bool RunUnits();
+    // Runs the active line's units (or the rest of them) and finishes it.
+    void RunActiveLine();
+    Progress RunUnits();
     void FinishLine();
     void RunPendingLines();
+    // Nothing more of this client's input runs.
+    void Stop();
+    // A record asked for that will not come is an error of its own.
+    void NoteDroppedRecord();
     // False when the unit was a command error: the rest of the line is skipped.
-    bool Execute(const CommandUnit& unit, std::vector<std::string>& responses);
+    bool Execute(const CommandUnit& unit);
     bool ExecuteCommon(const CommandUnit& unit, Context& context);
+    // The answer's separator, then the answer.
+    void Answer(std::string_view text);
+    void Answer(const std::string& header, SharedBytes block);
+    // The codes on view, sharing the bytes of the last waveform answered when
+    // they have not changed since.
+    SharedBytes Waveform();
 
     Instrument& m_instrument;
-    Output m_output;
+    std::unique_ptr<Responses> m_ownResponses; // when built around an Output
+    Responses& m_responses;
+    std::weak_ptr<const std::vector<uint8_t>> m_lastWaveform;
+    bool m_bStopped = false;
     std::deque<std::pair<int, std::string>> m_errors;
     unsigned m_nEsr = 0;
     bool m_bOpcArmed = false; // *OPC given while an operation was in progress

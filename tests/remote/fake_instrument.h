@@ -18,6 +18,11 @@ class FakeInstrument : public scpi::Instrument {
         return Call("single");
     }
     bool SingleInProgress() const override { return singleInProgress; }
+    std::string TakeDroppedRecord() override {
+        std::string why;
+        why.swap(droppedRecord);
+        return why;
+    }
 
     scpi::TriggerMode GetTriggerMode() const override { return mode; }
     scpi::Refusal SetTriggerMode(scpi::TriggerMode m) override {
@@ -61,6 +66,7 @@ class FakeInstrument : public scpi::Instrument {
     std::vector<std::string> calls;
     scpi::Refusal refusal; // what every refusing call answers
     bool singleInProgress = false;
+    std::string droppedRecord; // why the single record will not come, told once
     scpi::TriggerMode mode = scpi::TriggerMode::kSoftware;
     scpi::TriggerSlope slope = scpi::TriggerSlope::kRising;
     double level = 0.5;

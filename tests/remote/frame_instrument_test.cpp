@@ -4,12 +4,10 @@
 
 #include "acquisition/capture.h"
 #include "frame/control_bar.h"
-#include "frame/frame_fixture.h"
-#include "remote/frame_instrument.h"
 #include "remote/listen_address.h"
 #include "remote/remote_control.h"
-#include "remote/scpi_server.h"
 #include "resources/ids.h"
+#include "scpi_server_fixture.h"
 #include "support/start_taken_latch.h"
 
 #include <QAction>
@@ -24,17 +22,6 @@
 namespace {
 
 using namespace ids;
-
-class FrameInstrumentTest : public FrameFixture {
-  protected:
-    void SetUp() override {
-        FrameFixture::SetUp();
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
-        Start();
-    }
-    FrameInstrument Instrument() { return FrameInstrument(*m_frame, *m_doc); }
-};
 
 TEST_F(FrameInstrumentTest, SlopeIsRefusedWhereTheWindowGreysItsButtons) {
     FrameInstrument scope = Instrument();
@@ -78,33 +65,6 @@ TEST_F(FrameInstrumentTest, LevelInVoltsFollowsTheScalesOfTheMarker) {
     EXPECT_DOUBLE_EQ(scope.GetTriggerLevel(), 2.5);
     EXPECT_DOUBLE_EQ(scope.MaxTriggerLevel(), 5.0);
 }
-
-// A client on a real socket, answered by the window's event loop.
-class ScpiServerTest : public FrameInstrumentTest {
-  protected:
-    void SetUp() override {
-        FrameInstrumentTest::SetUp();
-        m_server = new ScpiServer(*m_frame, *m_doc);
-        ASSERT_TRUE(m_server->Listen(QStringLiteral("127.0.0.1"), 0));
-    }
-    std::unique_ptr<QTcpSocket> Connect(quint16 port = 0) {
-        auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QStringLiteral("127.0.0.1"), port ? port : m_server->Port());
-        EXPECT_TRUE(socket->waitForConnected(10000));
-        return socket;
-    }
-    // One response line (the event loop runs the server meanwhile).
-    static QByteArray ReadLine(QTcpSocket& socket) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return socket.canReadLine(); }, 20000));
-        return socket.readLine();
-    }
-    static QByteArray Ask(QTcpSocket& socket, const QByteArray& line) {
-        socket.write(line + '\n');
-        return ReadLine(socket);
-    }
-
-    ScpiServer* m_server = nullptr; // owned by the frame
-};
 
 TEST_F(ScpiServerTest, SecondClientIsToldAndClosedWhileTheFirstKeepsItsSession) {
     auto first = Connect();
@@ -154,6 +114,9 @@ TEST_F(ScpiServerTest, OpcAnswersWhenTheRecordAskedForWillNotCome) {
     }
     EXPECT_EQ(ReadLine(*client), "1\n");
     EXPECT_EQ(m_doc->m_Samples.Lock().generation(), before);
+    const QByteArray error = Ask(*client, ":SYST:ERR?");
+    EXPECT_TRUE(error.startsWith("-230,\"Data corrupt or stale;")) << error.toStdString();
+    EXPECT_TRUE(error.contains("the port was taken")) << error.toStdString();
     EXPECT_EQ(Ask(*client, "*IDN?").left(19), "Zephtora,Zephtora,0");
 }
 

@@ -3,6 +3,8 @@
 #include "remote/scpi_session.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -86,6 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{":TRIG:", kCommandError, 0}, FaultCase{"*", kCommandError, 0},
                       FaultCase{":TRIG$MODE", kCommandError, 0},
                       FaultCase{":TRIG:MODE OFF extra", kSyntaxError, 0}));
+
+struct EscapeCase {
+    std::string text;
+    std::string written;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.text);
+}
+
+class EscapeControlBytesTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeControlBytesTest, WritesEachControlByteAsItsHexCode) {
+    EXPECT_EQ(EscapeControlBytes(GetParam().text), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeControlBytesTest,
+    ::testing::Values(EscapeCase{"plain text; \"quoted\"", "plain text; \"quoted\""},
+                      EscapeCase{std::string("\0", 1), "\\x00"},
+                      EscapeCase{"a\x1b[2Jb", "a\\x1b[2Jb"},
+                      EscapeCase{"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+                      EscapeCase{"\x7f\x1f ~", "\\x7f\\x1f ~"}, EscapeCase{"", ""}));
 
 TEST(MnemonicTest, AcceptsTheLongAndTheShortFormInAnyCase) {
     EXPECT_TRUE(MatchesMnemonic("TRIG", "TRIGger"));
@@ -213,6 +238,20 @@ TEST_F(SessionTest, ClearStatusEmptiesQueueAndRegister) {
     EXPECT_EQ(Send("*ESR?"), "0\n");
 }
 
+// Whatever a detail holds, the error a client reads is printable text.
+TEST_F(SessionTest, ErrorTextsHoldNoControlBytes) {
+    for (const std::string line : {":TRIG:LEV 1,", ":TRIG:LEV 1, ", ":ACQ:POIN 1,;*IDN?"}) {
+        Send(line);
+        const std::string error = NextError();
+        EXPECT_EQ(error.substr(0, 4), "-102") << line;
+        EXPECT_TRUE(std::all_of(error.begin(), error.end() - 1,
+                                [](char c) { return c >= 0x20 && c < 0x7F; }))
+            << line << ": " << error;
+    }
+    m_session.PushError(kExecutionError, std::string("bad\0token\x07", 10));
+    EXPECT_EQ(NextError(), "-200,\"Execution error;bad\\x00token\\x07\"\n");
+}
+
 TEST_F(SessionTest, ErrorNamesTheHeaderThatWasNotUnderstood) {
     Send(":TRIG:BOGUS 1");
     EXPECT_EQ(NextError(), "-113,\"Undefined header;:TRIG:BOGUS\"\n");
@@ -229,6 +268,28 @@ TEST_F(SessionTest, OperationCompleteQueryAnswersOnceTheRecordIsOnView) {
     m_session.Resume();
     EXPECT_EQ(Take(), "1;OFF\nZephtora,Zephtora,0,1.3\n");
     EXPECT_FALSE(m_session.Waiting());
+}
+
+// *OPC? completes when the record asked for will not come, as IEEE 488.2
+// requires, and the error queue says that it was not taken and why.
+TEST_F(SessionTest, ARecordThatDidNotComeIsAnErrorAfterTheOperationCompletes) {
+    EXPECT_EQ(Send(":SING;*OPC?"), "");
+    m_instrument.singleInProgress = false;
+    m_instrument.droppedRecord = "the sweep is empty";
+    m_session.Resume();
+    EXPECT_EQ(Take(), "1\n");
+    const std::string error = NextError();
+    EXPECT_EQ(error.substr(0, 28), "-230,\"Data corrupt or stale;") << error;
+    EXPECT_NE(error.find("no new record was taken, the sweep is empty"), std::string::npos)
+        << error;
+    EXPECT_EQ(NextError(), "0,\"No error\"\n"); // said once
+    // *OPC (the command) sets its bit all the same.
+    Send(":SING;*OPC");
+    m_instrument.singleInProgress = false;
+    m_instrument.droppedRecord = "the port was taken";
+    m_session.Resume();
+    EXPECT_EQ(Send("*ESR?"), "17\n"); // operation complete, execution error
+    EXPECT_NE(NextError().find("the port was taken"), std::string::npos);
 }
 
 TEST_F(SessionTest, WaitHoldsLaterCommandsAndOpcSetsItsBitWhenDone) {
@@ -271,6 +332,85 @@ TEST_F(SessionTest, MeasurementsAnswerTheirValueOrNotANumberWithTheReason) {
     EXPECT_EQ(NextError(), "-230,\"Data corrupt or stale;flat signal\"\n");
     Send(":MEAS:VOLUME?");
     EXPECT_EQ(NextError().substr(0, 4), "-113");
+}
+
+// ---- Answers, one at a time ---------------------------------------------
+
+// A receiver that records what it is given and decides, before each answer,
+// whether the session goes on, pauses or stops.
+class ScriptedResponses : public Responses {
+  public:
+    Flow Ready() override {
+        ++asked;
+        if (flows.empty())
+            return Flow::kGo;
+        const Flow flow = flows.front();
+        flows.pop_front();
+        return flow;
+    }
+    void Write(std::string_view bytes) override { text += bytes; }
+    void Write(SharedBytes bytes) override {
+        text.append(bytes->begin(), bytes->end());
+        blocks.push_back(std::move(bytes));
+    }
+
+    std::deque<Flow> flows; // then kGo
+    int asked = 0;
+    std::string text;
+    std::vector<SharedBytes> blocks;
+};
+
+class PacedSessionTest : public ::testing::Test {
+  protected:
+    FakeInstrument m_instrument;
+    ScriptedResponses m_responses;
+    Session m_session{m_instrument, m_responses};
+};
+
+TEST_F(PacedSessionTest, EachAnswerWaitsForTheReceiverAndLaterLinesWaitTheirTurn) {
+    using Flow = Responses::Flow;
+    m_responses.flows = {Flow::kGo, Flow::kLater, Flow::kGo, Flow::kLater};
+    m_session.HandleLine("*IDN?;:TRIG:MODE OFF;:TRIG:MODE?;:ACQ:POIN?");
+    EXPECT_EQ(m_responses.text, "Zephtora,Zephtora,0,1.3");
+    // A setting before the next answer has run; nothing is built for it yet.
+    EXPECT_EQ(m_instrument.mode, TriggerMode::kOff);
+    EXPECT_TRUE(m_session.Waiting());
+    m_session.HandleLine("*IDN?");
+    m_session.Resume();
+    EXPECT_EQ(m_responses.text, "Zephtora,Zephtora,0,1.3;OFF");
+    m_session.Resume();
+    m_session.Resume();
+    EXPECT_EQ(m_responses.text, "Zephtora,Zephtora,0,1.3;OFF;6000\nZephtora,Zephtora,0,1.3\n");
+    EXPECT_FALSE(m_session.Waiting());
+}
+
+TEST_F(PacedSessionTest, AStoppedSessionRunsNothingMoreOfItsInput) {
+    using Flow = Responses::Flow;
+    m_responses.flows = {Flow::kGo, Flow::kLater, Flow::kStop};
+    m_session.HandleLine("*IDN?;*IDN?;:RUN");
+    m_session.HandleLine(":STOP"); // kept while the line waits
+    m_session.Resume();            // the receiver has had enough
+    EXPECT_TRUE(m_session.Stopped());
+    EXPECT_FALSE(m_session.Waiting());
+    m_session.HandleLine(":RUN");
+    m_session.Resume();
+    EXPECT_EQ(m_responses.text, "Zephtora,Zephtora,0,1.3");
+    EXPECT_TRUE(m_instrument.calls.empty());
+}
+
+TEST_F(PacedSessionTest, TheSameWaveformAskedAgainSharesItsBytes) {
+    m_instrument.codes.assign(100000, 9);
+    m_session.HandleLine(":WAV:DATA?;DATA?");
+    ASSERT_EQ(m_responses.blocks.size(), 2u);
+    EXPECT_EQ(m_responses.blocks[0], m_responses.blocks[1]);
+    m_instrument.codes[5] = 10; // a new sweep on view
+    m_session.HandleLine(":WAV:DATA?");
+    ASSERT_EQ(m_responses.blocks.size(), 3u);
+    EXPECT_NE(m_responses.blocks[2], m_responses.blocks[0]);
+    EXPECT_EQ((*m_responses.blocks[2])[5], 10);
+    const std::string block = "#6100000" + std::string(100000, '\x09');
+    EXPECT_EQ(m_responses.text.substr(0, block.size() + 1), block + ";");
+    EXPECT_EQ(m_responses.text.size(), 3 * block.size() + 3);
 }
 
 } // namespace
