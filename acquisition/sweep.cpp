@@ -74,7 +74,7 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     // A capture thread started while a claim holds the port keeps off it
     // until the claim has ended.
     if (!WaitWhilePortClaimed(doc.m_hStopEvent)) {
-        doc.m_Samples.CaptureDropped();
+        doc.m_Samples.CaptureDropped("the sweep was stopped before it ended");
         platform::SetEvent(doc.m_hIdleEvent);
         return SweepEnd::kStopped;
     }

@@ -347,7 +347,7 @@ TEST_F(OpenRecordingTest, AFileCutShortWhileOnViewShowsWhatRemainsWithOneBox) {
         << m_boxes[0].text;
     ASSERT_TRUE(m_frame->RecordingOpen());
     EXPECT_EQ(m_frame->Recording()->First() + m_frame->Recording()->WindowLength(), 3000u);
-    const std::vector<uint8_t> shown = OnView();
+    const std::vector<uint8_t> shown = ShownCodes();
     ASSERT_EQ(shown.size(), 2000u);
     EXPECT_EQ(shown.front(), CalibratorCode(1000));
     EXPECT_EQ(shown.back(), CalibratorCode(2999));
