@@ -116,12 +116,6 @@ bool CRemoteControl::Apply(const RemoteControlSetting& setting) {
     return false;
 }
 
-void CRemoteControl::StartFromProfile() {
-    const RemoteControlSetting setting = LoadRemoteControlSetting();
-    if (setting.bEnabled)
-        Apply(setting);
-}
-
 void CRemoteControl::OnRemoteControl() {
     RemoteControlSetting setting = LoadRemoteControlSetting();
     setting.bEnabled = m_pServer->IsListening();

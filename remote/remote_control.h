@@ -53,8 +53,6 @@ class CRemoteControl : public QObject {
     // Binds the command on the frame, which owns the result.
     CRemoteControl(CMainFrame& frame, CScopeDoc& doc);
 
-    // Starts the server when the profile says so; a failure is shown in a box.
-    void StartFromProfile();
     // For --listen: false with why when the address cannot be used.
     bool Listen(const QString& address, quint16 port, QString* why);
     void OnRemoteControl();

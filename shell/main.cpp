@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
