@@ -1,6 +1,7 @@
 // What a replaced file keeps and which links a writer follows: the rules of
 // the atomic writer and of a recording alike.
 
+#include "record_codes.h"
 #include "recording_codes.h"
 #include "storage/atomic_file.h"
 #include "storage/file_rules.h"
@@ -53,15 +54,7 @@ struct Writer {
 };
 
 std::string RecordBriefly(const fs::path& target) {
-    storage::WavInfo info;
-    info.sampleRate = 1000;
-    std::string error;
-    auto writer = storage::WavWriter::Start(target, info, {}, &error);
-    if (!writer)
-        return error;
-    writer->Append(std::vector<uint8_t>(10, 1));
-    writer->Finish();
-    return writer->Message();
+    return RecordCodes(target, 10, 1);
 }
 
 const std::vector<Writer>& Writers() {

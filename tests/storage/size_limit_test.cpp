@@ -3,6 +3,7 @@
 // process, so the test process keeps its own limit and signal disposition.
 
 #include "forked_child.h"
+#include "record_codes.h"
 #include "storage/atomic_file.h"
 #include "storage/export_file.h"
 #include "storage/recording_file.h"
@@ -30,15 +31,7 @@ struct Writer {
 };
 
 std::string RecordOneBlock(const fs::path& target) {
-    storage::WavInfo info;
-    info.sampleRate = 1000;
-    std::string error;
-    auto writer = storage::WavWriter::Start(target, info, {}, &error);
-    if (!writer)
-        return error;
-    writer->Append(std::vector<uint8_t>(100'000, 7));
-    writer->Finish();
-    return writer->Message();
+    return RecordCodes(target, 100'000, 7);
 }
 
 TEST_F(SizeLimitTest, EveryWriterFailsWithAMessageKeepsTheOldFileAndLeavesNoTemporary) {
