@@ -8,6 +8,12 @@
 #include <cstring>
 #include <filesystem>
 
+RollControl::RollControl(CScopeDoc& doc) : m_doc(doc) {
+    QObject::connect(
+        &m_endReceiver, &RecordingEndSignal::Finished, &m_endReceiver,
+        [this] { OnRecordingsFinished(); }, Qt::QueuedConnection);
+}
+
 RollControl::~RollControl() {
     Stop();
     m_finishing.clear(); // waits for their threads
@@ -68,25 +74,30 @@ void RollControl::Stop() {
 void RollControl::FinishRecording() {
     if (!m_pWriter)
         return;
+    auto done = std::make_shared<std::atomic<bool>>(false);
     storage::WavWriter* writer = m_pWriter.get();
-    m_finishing.push_back(std::move(m_pWriter));
-    // From the writer's thread: the call crosses to the window's thread as an
-    // event that Qt makes.
-    writer->FinishInBackground([this, writer] {
-        QMetaObject::invokeMethod(
-            &m_endReceiver, [this, writer] { OnRecordingFinished(writer); }, Qt::QueuedConnection);
+    m_finishing.push_back({std::move(m_pWriter), done});
+    // From the writer's thread: the flag first, then Qt's own event to the
+    // window's thread.
+    writer->FinishInBackground([this, done] {
+        done->store(true, std::memory_order_release);
+        emit m_endReceiver.Finished();
     });
 }
 
-void RollControl::OnRecordingFinished(const storage::WavWriter* writer) {
-    const auto it = std::find_if(m_finishing.begin(), m_finishing.end(),
-                                 [writer](const auto& held) { return held.get() == writer; });
-    if (it == m_finishing.end())
-        return;
-    const QString message = QString::fromStdString((*it)->Message());
-    m_finishing.erase(it); // its thread has ended or is just ending
+void RollControl::OnRecordingsFinished() {
+    std::vector<QString> messages;
+    for (auto it = m_finishing.begin(); it != m_finishing.end();) {
+        if (!it->done->load(std::memory_order_acquire)) {
+            ++it;
+            continue;
+        }
+        messages.push_back(QString::fromStdString(it->writer->Message()));
+        it = m_finishing.erase(it); // its thread has ended or is just ending
+    }
     if (m_onRecordingEnd)
-        m_onRecordingEnd(message);
+        for (const QString& message : messages)
+            m_onRecordingEnd(message);
 }
 
 OnViewDescription RollControl::Description() const {

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,9 +26,18 @@ struct RollRequest {
     double seconds = 0; // 0: until Hold
 };
 
+// What a writer's thread raises when its recording is complete. The signal
+// carries nothing: the event that crosses to the window's thread is Qt's
+// own, and which recordings are done is read from atomics of ours.
+class RecordingEndSignal : public QObject {
+    Q_OBJECT
+  signals:
+    void Finished();
+};
+
 class RollControl {
   public:
-    explicit RollControl(CScopeDoc& doc) : m_doc(doc) {}
+    explicit RollControl(CScopeDoc& doc);
     // Stop(), then waits for the recordings still being finished.
     ~RollControl();
 
@@ -70,18 +80,25 @@ class RollControl {
 
   private:
     void FinishRecording();
-    void OnRecordingFinished(const storage::WavWriter* writer);
+    void OnRecordingsFinished();
+
+    // A recording handed to its thread to finish; done is set by that
+    // thread once the file is complete.
+    struct FinishingRecording {
+        std::unique_ptr<storage::WavWriter> writer;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
 
     CScopeDoc& m_doc;
     RollRequest m_request;
     storage::WavWriterOptions m_writerOptions;
     std::unique_ptr<storage::WavWriter> m_pWriter;
     // Recordings handed to their thread to finish, kept until they have.
-    std::vector<std::unique_ptr<storage::WavWriter>> m_finishing;
+    std::vector<FinishingRecording> m_finishing;
     std::function<void(const QString&)> m_onRecordingEnd;
     // What the writers' threads post their end to; the destructor joins them
     // first, and an end still posted goes with it.
-    QObject m_endReceiver;
+    RecordingEndSignal m_endReceiver;
     std::unique_ptr<RollCapture> m_pRoll;
     std::string m_portFailure;
     uint64_t m_nShown = 0;
