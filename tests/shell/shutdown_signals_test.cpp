@@ -61,6 +61,17 @@ bool Catches(qint64 pid, int signal) {
     return false;
 }
 
+// Waits (up to a minute) until the running program has started watching
+// SIGTERM; false when it never did or ended first.
+bool WaitUntilWatching(const QProcess& program) {
+    for (int i = 0; i < 6000 && program.state() == QProcess::Running; ++i) {
+        if (Catches(program.processId(), SIGTERM))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
 // The program with a window on Qt's offscreen platform, in a folder of its
 // own with a configuration that is changed at exit (the time base is replaced
 // by the slider's value) and saved then, and an empty profile of its own.
@@ -100,12 +111,7 @@ class ProgramSignal : public ::testing::TestWithParam<int> {
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(ZT_PROGRAM_PATH), {});
         ASSERT_TRUE(program.waitForStarted(30000));
-        bool watching = false;
-        for (int i = 0; i < 6000 && !watching && program.state() == QProcess::Running; ++i) {
-            watching = Catches(program.processId(), SIGTERM);
-            if (!watching)
-                QThread::msleep(10);
-        }
+        const bool watching = WaitUntilWatching(program);
         if (!watching)
             program.kill();
         ASSERT_TRUE(watching) << "the program never started watching the signals";
@@ -207,12 +213,7 @@ TEST(BatchSignal, StopsTheSweepWritesNothingAndEndsWithStatusFour) {
     program.start(QStringLiteral(ZT_PROGRAM_PATH),
                   {"--simulate", "--export-csv", "sweep.csv", "--timeout", "600"});
     ASSERT_TRUE(program.waitForStarted(30000));
-    bool watching = false;
-    for (int i = 0; i < 6000 && !watching && program.state() == QProcess::Running; ++i) {
-        watching = Catches(program.processId(), SIGTERM);
-        if (!watching)
-            QThread::msleep(10);
-    }
+    const bool watching = WaitUntilWatching(program);
     ASSERT_TRUE(watching) << "the run never started watching the signals";
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(60000));
