@@ -186,11 +186,13 @@ TEST_P(ProgramPrivileges, AreGivenUpOnceTheToolkitHasLoadedItsPlugin) {
     process.start(QStringLiteral(ZT_PROGRAM_PATH), {QStringLiteral("--simulate")});
     ASSERT_TRUE(process.waitForStarted());
     const qint64 pid = process.processId();
+    // A read of the maps races with the start-up's own mapping and can miss a
+    // line, so the one sighting of the plugin is what counts: no second look.
     const QDeadlineTimer deadline(60000);
-    while (!MapsAPlatformPlugin(pid) && !deadline.hasExpired() &&
+    bool loaded = false;
+    while (!(loaded = MapsAPlatformPlugin(pid)) && !deadline.hasExpired() &&
            process.state() == QProcess::Running)
         QThread::msleep(5);
-    const bool loaded = MapsAPlatformPlugin(pid);
     const auto caps = CapabilitiesOf(pid);
     const QString uids = StatusField(pid, "Uid");
     const QString gids = StatusField(pid, "Gid");
