@@ -183,7 +183,7 @@ TEST_P(ProgramPrivileges, AreGivenUpOnceTheToolkitHasLoadedItsPlugin) {
     QProcess process;
     process.setProcessEnvironment(started.env);
     process.setWorkingDirectory(started.folder);
-    process.start(QStringLiteral(ZT_PROGRAM_PATH), {QStringLiteral("--simulate")});
+    process.start(ProgramPath(), {QStringLiteral("--simulate")});
     ASSERT_TRUE(process.waitForStarted());
     const qint64 pid = process.processId();
     // A read of the maps races with the start-up's own mapping and can miss a
@@ -224,7 +224,7 @@ ProgramRun RunIn(const StartedProgram& started, const QStringList& arguments) {
     QProcess process;
     process.setProcessEnvironment(started.env);
     process.setWorkingDirectory(started.folder);
-    process.start(QStringLiteral(ZT_PROGRAM_PATH), arguments);
+    process.start(ProgramPath(), arguments);
     ProgramRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();

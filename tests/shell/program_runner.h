@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built program in a scratch directory and collects what it printed.
 
+#include "program_paths.h"
 #include "support/program_environment.h"
 
 #include <QProcess>
@@ -29,7 +30,7 @@ inline ProgramRun RunProgram(const QStringList& arguments,
     if (inChild)
         process.setChildProcessModifier(inChild);
     process.setWorkingDirectory(workDir.isEmpty() ? scratch.path() : workDir);
-    process.start(QStringLiteral(ZT_PROGRAM_PATH), arguments);
+    process.start(ProgramPath(), arguments);
     ProgramRun run;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

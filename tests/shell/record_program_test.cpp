@@ -3,6 +3,7 @@
 #include "acquisition/port.h"
 #include "acquisition/settings.h"
 #include "platform/priority.h"
+#include "program_paths.h"
 #include "program_runner.h"
 #include "shell/batch_run.h"
 #include "shell/command_line.h"
@@ -82,8 +83,7 @@ TEST(RecordProgram, SigtermEndsARecordingCleanly) {
     QProcess program;
     environment.ApplyTo(program);
     program.setWorkingDirectory(folder.path());
-    program.start(QStringLiteral(ZT_PROGRAM_PATH),
-                  {"--simulate", "--record", file, "--rate", "2000"});
+    program.start(ProgramPath(), {"--simulate", "--record", file, "--rate", "2000"});
     ASSERT_TRUE(program.waitForStarted());
     // The header is written at the start, the samples within half a second.
     for (int i = 0; i < 6000 && program.state() == QProcess::Running; ++i) {

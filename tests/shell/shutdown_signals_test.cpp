@@ -1,4 +1,5 @@
 #include "frame/config_file.h"
+#include "program_paths.h"
 #include "shell/shutdown_signals.h"
 #include "support/program_environment.h"
 
@@ -43,8 +44,6 @@ TEST(ShutdownSignals, CloseTheModalDialogThenExitOnTheUserInterfaceThread) {
         EXPECT_FALSE(dialogOpenAtExit) << strsignal(signal);
     }
 }
-
-#ifdef ZT_PROGRAM_PATH
 
 // Whether the process has a handler for the signal: the program is up and
 // watching once SIGTERM shows in its caught-signals mask.
@@ -109,7 +108,7 @@ class ProgramSignal : public ::testing::TestWithParam<int> {
         program.setWorkingDirectory(m_dir.path());
         m_environment.ApplyTo(program);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(ZT_PROGRAM_PATH), {});
+        program.start(ProgramPath(), {});
         ASSERT_TRUE(program.waitForStarted(30000));
         const bool watching = WaitUntilWatching(program);
         if (!watching)
@@ -210,8 +209,7 @@ TEST(BatchSignal, StopsTheSweepWritesNothingAndEndsWithStatusFour) {
     program.setWorkingDirectory(dir.path());
     const ProgramEnvironment environment;
     environment.ApplyTo(program);
-    program.start(QStringLiteral(ZT_PROGRAM_PATH),
-                  {"--simulate", "--export-csv", "sweep.csv", "--timeout", "600"});
+    program.start(ProgramPath(), {"--simulate", "--export-csv", "sweep.csv", "--timeout", "600"});
     ASSERT_TRUE(program.waitForStarted(30000));
     const bool watching = WaitUntilWatching(program);
     ASSERT_TRUE(watching) << "the run never started watching the signals";
@@ -235,7 +233,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignal, ::testing::Values(SIGTERM, SIGI
                                     : c.param == SIGINT ? std::string("SIGINT")
                                                         : std::string("SIGHUP");
                          });
-
-#endif
 
 } // namespace

@@ -32,7 +32,7 @@ TEST_P(SpectrumProgram, AgreesWithNumPyOnTheSameSweep) {
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
 
     QProcess python;
-    QStringList script{QStringLiteral(ZT_SPECTRUM_REFERENCE), dir.filePath("sweep.csv"),
+    QStringList script{SpectrumReferenceScript(), dir.filePath("sweep.csv"),
                        dir.filePath("spectrum.csv"), c.window ? c.window : "hann"};
     if (c.squareWaveLevels)
         script << "--square-wave";
