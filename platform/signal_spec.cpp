@@ -191,7 +191,7 @@ bool ParseParts(SignalSpec& spec, std::string_view params, std::string* why) {
         const std::string_view part = parts[i];
         if (positional && i == 0) {
             if (part.empty())
-                return Fail(why, "wav wants a file: wav:FILE");
+                return Fail(why, "wav wants a file (wav:FILE)");
             spec.file = std::string(part);
             continue;
         }
@@ -201,7 +201,7 @@ bool ParseParts(SignalSpec& spec, std::string_view params, std::string* why) {
             return Fail(why,
                         std::string(kind) + " takes " + KeyList(keys) + ", not " + Quoted(part));
         if (equals == std::string_view::npos)
-            return Fail(why, Quoted(part) + " wants a value: " + std::string(key) + "=...");
+            return Fail(why, Quoted(part) + " wants a value (" + std::string(key) + "=...)");
         if (std::find(seen.begin(), seen.end(), key) != seen.end())
             return Fail(why, std::string(key) + " is given twice");
         seen.push_back(key);
@@ -209,7 +209,7 @@ bool ParseParts(SignalSpec& spec, std::string_view params, std::string* why) {
             return false;
     }
     if (spec.kind == SignalKind::kUart && spec.text.empty())
-        return Fail(why, "uart wants its text: uart:text=...");
+        return Fail(why, "uart wants its text (uart:text=...)");
     return true;
 }
 

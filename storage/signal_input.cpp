@@ -66,9 +66,15 @@ std::optional<platform::SimulatedSignal> LoadSignal(std::string_view text, std::
     // The calibrator without noise is the converter as it always was.
     if (*spec == platform::SignalSpec{})
         return platform::SimulatedSignal{};
-    return platform::SimulatedSignal{platform::SignalSpecText(*spec), [spec = *spec] {
-                                         return platform::CreateGeneratedInput(spec);
-                                     }};
+    return platform::SimulatedSignal{
+        ChosenSignalText(text), [spec = *spec] { return platform::CreateGeneratedInput(spec); }};
+}
+
+std::string ChosenSignalText(std::string_view text) {
+    const std::optional<platform::SignalSpec> spec = platform::ParseSignalSpec(text);
+    if (!spec)
+        return std::string(text);
+    return *spec == platform::SignalSpec{} ? std::string() : platform::SignalSpecText(*spec);
 }
 
 } // namespace storage

@@ -44,4 +44,9 @@ inline constexpr uint64_t kLongestReplay = uint64_t{1} << 28;
 // the file cannot be replayed.
 std::optional<platform::SimulatedSignal> LoadSignal(std::string_view text, std::string* why);
 
+// The description as SimulatedSignalText() gives it once chosen: "" for the
+// plain calibrator, the description in full otherwise; a text that does not
+// parse comes back as it stands.
+std::string ChosenSignalText(std::string_view text);
+
 } // namespace storage
