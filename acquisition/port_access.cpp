@@ -24,6 +24,13 @@ constexpr const char* kPpdevAdvice =
 constexpr const char* kNoEcrNote =
     "no ECR: the data direction is set by the control register alone";
 
+// The simulated converter with the signal it carries: the calibrator's name
+// as it always was, another signal by its description.
+std::string SimulatedName() {
+    const std::string signal = platform::SimulatedSignalText();
+    return signal.empty() ? kSimulatedName : "simulated converter (" + signal + ")";
+}
+
 std::string Hex(uint16_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
@@ -219,7 +226,7 @@ class SystemPortSystem final : public PortSystem {
         return platform::ReadIoPortList();
     }
     std::unique_ptr<platform::PortBackend> CreateSimulated() override {
-        return platform::CreateCalibratedConverter(std::make_shared<platform::RealTimeBusClock>());
+        return platform::CreateSimulatedConverter(std::make_shared<platform::RealTimeBusClock>());
     }
 
   private:
@@ -283,7 +290,7 @@ std::string SourceDescription(const SourceRequest& request) {
     case SourceRequest::Kind::kAutomatic:
         return "automatic";
     case SourceRequest::Kind::kSimulated:
-        return kSimulatedName;
+        return SimulatedName();
     case SourceRequest::Kind::kDevice:
         return request.device;
     case SourceRequest::Kind::kDirectIo: {
@@ -432,7 +439,7 @@ std::string CandidateLine(const SourceOption& option) {
         break;
     default:
         name = "simulate";
-        kind = kSimulatedName;
+        kind = SimulatedName();
         break;
     }
     std::string state = option.unusable;

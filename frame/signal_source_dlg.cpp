@@ -1,7 +1,12 @@
 #include "frame/signal_source_dlg.h"
 
+#include "platform/signal_spec.h"
+
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,6 +49,7 @@ CSignalSourceDlg::CSignalSourceDlg(std::vector<SourceOption> options, const Sour
     auto* otherRow = new QFormLayout;
     otherRow->addRow(QStringLiteral("Other port:"), m_other);
     layout->addLayout(otherRow);
+    AddSignalRows(layout);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(m_buttons);
@@ -61,7 +67,7 @@ CSignalSourceDlg::CSignalSourceDlg(std::vector<SourceOption> options, const Sour
         if (Chosen())
             accept();
     });
-    UpdateOk();
+    CheckSignal();
 }
 
 QString CSignalSourceDlg::LineText(const SourceOption& option, bool live) {
@@ -93,5 +99,90 @@ std::optional<SourceRequest> CSignalSourceDlg::Chosen() const {
 }
 
 void CSignalSourceDlg::UpdateOk() {
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(Chosen().has_value());
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(Chosen().has_value() && SignalReads());
+}
+
+namespace {
+
+const QStringList kSignalKinds = {"calibrator", "sine", "square", "triangle", "uart", "wav"};
+
+// The kind a description starts with ("sine" of "sine:freq=50").
+QString KindOf(const QString& signal) {
+    return signal.section(QLatin1Char(':'), 0, 0).trimmed();
+}
+
+} // namespace
+
+void CSignalSourceDlg::AddSignalRows(QVBoxLayout* layout) {
+    auto* text = new QLabel(QStringLiteral("The simulated converter's input: the calibrator, a "
+                                           "sine, square or triangle wave, a UART text, or a WAV "
+                                           "recording replayed; add noise=V (RMS) and seed=N to "
+                                           "any of them. Kept for the next start."),
+                            this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    m_signalKinds = new QComboBox(this);
+    m_signalKinds->addItems(kSignalKinds);
+    m_signal = new QLineEdit(QStringLiteral("calibrator"), this);
+    m_browse = new QPushButton(QStringLiteral("Browse..."), this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_signalKinds);
+    row->addWidget(m_signal, 1);
+    row->addWidget(m_browse);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Simulated signal:"), row);
+    layout->addLayout(form);
+    m_signalProblem = new QLabel(this);
+    m_signalProblem->setWordWrap(true);
+    layout->addWidget(m_signalProblem);
+
+    m_promptRecording = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Recording to replay"), QString(),
+                                            QStringLiteral("WAV recordings (*.wav)"));
+    };
+    connect(m_signalKinds, &QComboBox::activated, this, [this] {
+        const QString kind = m_signalKinds->currentText();
+        if (KindOf(m_signal->text()) != kind)
+            m_signal->setText(SignalTemplate(kind));
+    });
+    connect(m_browse, &QPushButton::clicked, this, [this] {
+        const QString file = m_promptRecording ? m_promptRecording() : QString();
+        if (!file.isEmpty())
+            m_signal->setText(QStringLiteral("wav:") + file);
+    });
+    connect(m_signal, &QLineEdit::textChanged, this, [this] { CheckSignal(); });
+}
+
+QString CSignalSourceDlg::SignalTemplate(const QString& kind) {
+    if (kind == QStringLiteral("uart"))
+        return QStringLiteral("uart:text=Hello,baud=9600");
+    if (kind == QStringLiteral("wav"))
+        return QStringLiteral("wav:");
+    const auto spec = platform::ParseSignalSpec(kind.toStdString());
+    return spec ? QString::fromStdString(platform::SignalSpecText(*spec)) : kind;
+}
+
+void CSignalSourceDlg::SetSignal(const QString& signal) {
+    m_signal->setText(signal.trimmed().isEmpty() ? QStringLiteral("calibrator") : signal);
+    CheckSignal();
+}
+
+QString CSignalSourceDlg::Signal() const {
+    const auto spec = platform::ParseSignalSpec(m_signal->text().trimmed().toStdString());
+    return spec ? QString::fromStdString(platform::SignalSpecText(*spec)) : m_signal->text();
+}
+
+bool CSignalSourceDlg::SignalReads() const {
+    return platform::ParseSignalSpec(m_signal->text().trimmed().toStdString()).has_value();
+}
+
+void CSignalSourceDlg::CheckSignal() {
+    std::string why;
+    const bool reads =
+        platform::ParseSignalSpec(m_signal->text().trimmed().toStdString(), &why).has_value();
+    m_signalProblem->setText(reads ? QString() : QString::fromStdString(why));
+    const int kind = kSignalKinds.indexOf(KindOf(m_signal->text()));
+    if (kind >= 0)
+        m_signalKinds->setCurrentIndex(kind);
+    UpdateOk();
 }

@@ -5,6 +5,8 @@
 namespace {
 
 const QString kKey = QStringLiteral("Settings/SignalSource");
+const QString kSignalKey = QStringLiteral("Settings/SimulatedSignal");
+const QString kCalibrator = QStringLiteral("calibrator");
 
 } // namespace
 
@@ -18,4 +20,15 @@ void SaveSourceSetting(QSettings& profile, const SourceRequest& request) {
         profile.remove(kKey);
     else
         profile.setValue(kKey, QString::fromStdString(SourceText(request)));
+}
+
+QString LoadSignalSetting(QSettings& profile) {
+    return profile.value(kSignalKey, kCalibrator).toString();
+}
+
+void SaveSignalSetting(QSettings& profile, const QString& signal) {
+    if (signal.trimmed().isEmpty() || signal == kCalibrator)
+        profile.remove(kSignalKey);
+    else
+        profile.setValue(kSignalKey, signal);
 }

@@ -3,6 +3,7 @@
 #include "platform/lpt1_registers.h"
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -10,6 +11,18 @@ namespace {
 
 // Status bits besides ACK: printer selected, no error, as a quiet device shows.
 constexpr uint8_t kStatusQuietBits = 0x18;
+
+// The window's thread chooses the signal while a command-line run or the
+// capture thread's owner may make a converter.
+struct ChosenSignal {
+    std::mutex mutex;
+    SimulatedSignal signal;
+};
+
+ChosenSignal& Chosen() {
+    static ChosenSignal chosen;
+    return chosen;
+}
 
 } // namespace
 
@@ -78,6 +91,31 @@ void SimulatedConverter::FinishConversion(int64_t now) {
 
 std::unique_ptr<SimulatedConverter> CreateCalibratedConverter(std::shared_ptr<BusClock> clock) {
     return std::make_unique<SimulatedConverter>(std::move(clock), std::make_unique<Calibrator>());
+}
+
+void SetSimulatedSignal(SimulatedSignal signal) {
+    ChosenSignal& chosen = Chosen();
+    std::lock_guard lock(chosen.mutex);
+    chosen.signal = std::move(signal);
+}
+
+std::string SimulatedSignalText() {
+    ChosenSignal& chosen = Chosen();
+    std::lock_guard lock(chosen.mutex);
+    return chosen.signal.text;
+}
+
+std::unique_ptr<SimulatedConverter> CreateSimulatedConverter(std::shared_ptr<BusClock> clock) {
+    std::function<std::unique_ptr<AnalogInput>()> make;
+    {
+        ChosenSignal& chosen = Chosen();
+        std::lock_guard lock(chosen.mutex);
+        make = chosen.signal.makeInput;
+    }
+    std::unique_ptr<AnalogInput> input = make ? make() : nullptr;
+    if (!input)
+        return CreateCalibratedConverter(std::move(clock));
+    return std::make_unique<SimulatedConverter>(std::move(clock), std::move(input));
 }
 
 } // namespace platform

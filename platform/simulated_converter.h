@@ -18,7 +18,9 @@
 #include "platform/port_backend.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -58,5 +60,20 @@ class SimulatedConverter final : public PortBackend {
 
 // The built-in calibrator behind the converter, on the given clock.
 std::unique_ptr<SimulatedConverter> CreateCalibratedConverter(std::shared_ptr<BusClock> clock);
+
+// The signal the program's simulated converter samples: its description as
+// the user reads it, and what makes a fresh input for each converter made.
+// An empty one is the calibrator.
+struct SimulatedSignal {
+    std::string text;
+    std::function<std::unique_ptr<AnalogInput>()> makeInput;
+};
+
+// Chooses the signal of every simulated converter made from now on.
+void SetSimulatedSignal(SimulatedSignal signal);
+// The description of the chosen signal; empty for the calibrator.
+std::string SimulatedSignalText();
+// A converter with the chosen signal behind it, on the given clock.
+std::unique_ptr<SimulatedConverter> CreateSimulatedConverter(std::shared_ptr<BusClock> clock);
 
 } // namespace platform

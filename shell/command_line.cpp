@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include "remote/listen_address.h"
+#include "storage/signal_input.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,6 +29,14 @@ struct Options {
                             QStringLiteral("port")};
     QCommandLineOption simulate{QStringLiteral("simulate"),
                                 QStringLiteral("Uses the simulated converter (1 kHz calibrator).")};
+    QCommandLineOption signal{
+        QStringLiteral("signal"),
+        QStringLiteral("Uses the simulated converter with <signal> as its input (implies "
+                       "--simulate): calibrator, sine:freq=HZ,vpp=V,offset=V, "
+                       "square:freq=HZ,vpp=V,offset=V,duty=PERCENT, "
+                       "triangle:freq=HZ,vpp=V,offset=V, uart:text=TEXT,baud=N or wav:FILE, "
+                       "each with noise=V (RMS) and seed=N if wanted."),
+        QStringLiteral("signal")};
     QCommandLineOption oneRecord{QStringLiteral("one-record"),
                                  QStringLiteral("Takes one sweep with the saved settings, writes "
                                                 "the outputs asked for, then exits.")};
@@ -94,6 +103,7 @@ struct Options {
         parser.addOption(config);
         parser.addOptions({exportSpectrum, window});
         parser.addOptions({record, rate, duration});
+        parser.addOption(signal);
     }
 };
 
@@ -161,6 +171,27 @@ QString ParseRecordOptions(const QCommandLineParser& parser, const Options& o,
                 .arg(parser.value(o.duration));
         options.recordSeconds = seconds;
     }
+    return {};
+}
+
+} // namespace
+
+namespace {
+
+// --signal: the simulated converter with that input; an empty text when it
+// is right. A recording is read here so that one that cannot be replayed is
+// a usage error like a bad description.
+QString ParseSignalOption(const QCommandLineParser& parser, const Options& o,
+                          CommandLineOptions& options) {
+    if (!parser.isSet(o.signal))
+        return {};
+    if (parser.isSet(o.port))
+        return QStringLiteral("--port and --signal choose two different sources; give one.");
+    std::string why;
+    if (!storage::LoadSignal(parser.value(o.signal).toStdString(), &why))
+        return QStringLiteral("--signal: %1.").arg(QString::fromStdString(why));
+    options.signal = parser.value(o.signal);
+    options.bSimulate = true;
     return {};
 }
 
@@ -266,6 +297,8 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
         options.spectrumWindow = *window;
     }
     if (const QString wrong = ParseRecordOptions(parser, o, options); !wrong.isEmpty())
+        return Fail(wrong);
+    if (const QString wrong = ParseSignalOption(parser, o, options); !wrong.isEmpty())
         return Fail(wrong);
     return result;
 }

@@ -16,6 +16,9 @@ struct CommandLineOptions {
     // Signal source: a device (/dev/parportN) or an I/O base ("0xdc00").
     QString port;
     bool bSimulate = false;
+    // --signal: what the simulated converter's input carries (checked by the
+    // parser, a recording read); empty: the calibrator, or the one remembered.
+    QString signal;
     // One sweep with the saved settings, then the outputs below.
     bool bOneRecord = false;
     QString exportCsv;

@@ -18,6 +18,7 @@
 #include "shell/print_into_file.h"
 #include "storage/atomic_file.h"
 #include "storage/export_file.h"
+#include "storage/signal_input.h"
 #include "tools/tool_dialogs.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,37 @@ LiveSource ToLiveSource(const PortAccessReport& report) {
     return source;
 }
 
+namespace {
+
+// The simulated converter's signal: the command line's, else (without
+// --simulate) the one chosen last time in the window. One that cannot be
+// used any more (a recording gone) leaves the calibrator and a word why.
+std::string ChooseSimulatedSignal(const CommandLineOptions& options) {
+    QString text = options.signal;
+    if (text.isEmpty() && !options.bSimulate) {
+        QSettings profile;
+        text = LoadSignalSetting(profile);
+    }
+    std::string why;
+    const std::optional<platform::SimulatedSignal> signal =
+        storage::LoadSignal(text.isEmpty() ? std::string("calibrator") : text.toStdString(), &why);
+    platform::SetSimulatedSignal(signal.value_or(platform::SimulatedSignal{}));
+    if (signal)
+        return {};
+    return "The simulated signal chosen last time cannot be used:\n" + why +
+           "\n\nThe simulated converter shows its calibrator; Tools > Signal source... "
+           "chooses another signal.";
+}
+
+// A word for the user joined to another.
+std::string Joined(std::string first, const std::string& second) {
+    if (first.empty() || second.empty())
+        return first + second;
+    return first + "\n\n" + second;
+}
+
+} // namespace
+
 LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& system,
                             std::string& failure) {
     if (portdriver::PortDriverApi* api = portdriver::SystemPortDriverApi())
@@ -76,20 +108,30 @@ LiveSource SystemPortAccess(const CommandLineOptions& options, PortSystem& syste
         failure = report.failure;
         return ToLiveSource(report);
     }
+    const std::string signalHint = ChooseSimulatedSignal(options);
     if (options.bSimulate)
         return ToLiveSource(GrantPortAccess(SourceRequest::Simulated(), system));
     QSettings profile;
     const SourceRequest remembered = LoadSourceSetting(profile);
-    if (remembered.kind == SourceRequest::Kind::kAutomatic)
-        return ToLiveSource(GrantPortAccess({}, system));
+    if (remembered.kind == SourceRequest::Kind::kAutomatic) {
+        LiveSource source = ToLiveSource(GrantPortAccess({}, system));
+        if (!source.bRealPort)
+            source.hint = Joined(source.hint, signalHint);
+        return source;
+    }
     const PortAccessReport report = GrantPortAccess(remembered, system);
-    if (!report.Failed())
-        return ToLiveSource(report);
+    if (!report.Failed()) {
+        LiveSource source = ToLiveSource(report);
+        if (!source.bRealPort)
+            source.hint = Joined(source.hint, signalHint);
+        return source;
+    }
     // The card may have gone since the choice was made: say so, and go on.
     LiveSource source = ToLiveSource(GrantPortAccess(SourceRequest::Simulated(), system));
     source.hint = "The signal source chosen last time cannot be used:\n" + report.failure +
                   "\n\nZephtora runs on its simulated converter; Tools > Signal source... "
                   "chooses another.";
+    source.hint = Joined(source.hint, signalHint);
     return source;
 }
 
@@ -154,8 +196,11 @@ CScopeApp::CScopeApp()
       m_promptSignalSource([this](const std::vector<SourceOption>& options,
                                   const SourceRequest& live) -> std::optional<SourceRequest> {
           CSignalSourceDlg dialog(options, live, MainFrame());
+          QSettings profile;
+          dialog.SetSignal(LoadSignalSetting(profile));
           if (dialog.exec() != QDialog::Accepted)
               return std::nullopt;
+          m_chosenSignal = dialog.Signal();
           return dialog.Chosen();
       }),
       m_promptOpenName([this] { return QFileDialog::getOpenFileName(MainFrame()); }),
@@ -234,22 +279,39 @@ void CScopeApp::OnSignalSource() {
     if (!frame)
         return;
     const SourceRequest live = LivePortSource().live;
+    m_chosenSignal.reset();
     const auto chosen = m_promptSignalSource(ListSourceOptions(*m_pPortSystem, live), live);
     if (!chosen)
         return;
-    bool keep = *chosen == live;
-    if (!keep) {
-        keep = frame->ChangeSignalSource([&](LiveSource& source, std::string& why) {
-            const PortAccessReport report = GrantPortAccess(*chosen, *m_pPortSystem);
-            source = ToLiveSource(report);
-            why = report.failure;
-            return !report.Failed();
-        });
-    }
-    if (keep) {
-        QSettings profile;
-        SaveSourceSetting(profile, *chosen);
-    }
+    QSettings profile;
+    const QString signal = m_chosenSignal.value_or(LoadSignalSetting(profile));
+    if (!ChangeToChosenSource(*chosen, signal))
+        return;
+    SaveSourceSetting(profile, *chosen);
+    if (m_chosenSignal)
+        SaveSignalSetting(profile, *m_chosenSignal);
+}
+
+// The source chosen made live, unless it is so already; for the simulated
+// converter that includes its signal. False when it could not be.
+bool CScopeApp::ChangeToChosenSource(const SourceRequest& chosen, const QString& signal) {
+    const bool simulated = chosen.kind == SourceRequest::Kind::kSimulated;
+    const bool signalChanges = simulated && storage::ChosenSignalText(signal.toStdString()) !=
+                                                platform::SimulatedSignalText();
+    if (chosen == LivePortSource().live && !signalChanges)
+        return true;
+    return MainFrame()->ChangeSignalSource([&](LiveSource& source, std::string& why) {
+        if (simulated) {
+            const auto loaded = storage::LoadSignal(signal.toStdString(), &why);
+            if (!loaded)
+                return false;
+            platform::SetSimulatedSignal(*loaded);
+        }
+        const PortAccessReport report = GrantPortAccess(chosen, *m_pPortSystem);
+        source = ToLiveSource(report);
+        why = report.failure;
+        return !report.Failed();
+    });
 }
 
 void CScopeApp::OnAppAbout() {

@@ -99,6 +99,9 @@ class CScopeApp {
     std::function<std::optional<SourceRequest>(const std::vector<SourceOption>&,
                                                const SourceRequest& live)>
         m_promptSignalSource;
+    // The simulated signal the signal-source question chose (its dialog's
+    // description); none leaves the live one. The prompt sets it.
+    std::optional<QString> m_chosenSignal;
     // The file-name questions of Open and Save; an empty answer cancels.
     std::function<QString()> m_promptOpenName;
     std::function<QString()> m_promptSaveName;
@@ -106,6 +109,7 @@ class CScopeApp {
   private:
     void BindCommands();
     void ReportPortFailure(const std::string& why);
+    bool ChangeToChosenSource(const SourceRequest& chosen, const QString& signal);
 
     CommandLineOptions m_commandLine;
     int m_nExitStatus = kExitOk;

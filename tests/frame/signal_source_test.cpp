@@ -5,6 +5,7 @@
 #include "resources/ids.h"
 #include "support/start_taken_latch.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,78 @@ TEST_F(ChangeSourceTest, APortThatCannotBeUsedIsNamedAndTheLiveOneStays) {
     EXPECT_EQ(Text(ids::IDC_SAMPLING_RATE), QStringLiteral("stale")); // nothing measured
     EXPECT_NE(m_doc->m_pCaptureThread, nullptr);
     EXPECT_EQ(m_frame->GetRunState(), RunState::kRunning);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SourceSettingTest, KeepsTheSimulatedSignalBesideTheSource) {
+    EXPECT_EQ(LoadSignalSetting(m_profile), QStringLiteral("calibrator"));
+    for (const QString& signal : {QStringLiteral("sine:freq=50,vpp=4,offset=2.5"),
+                                  QStringLiteral("uart:text=a,b,baud=300,vpp=3.3,offset=0")}) {
+        SaveSignalSetting(m_profile, signal);
+        m_profile.sync();
+        QSettings reread(m_profile.fileName(), QSettings::IniFormat);
+        EXPECT_EQ(LoadSignalSetting(reread), signal);
+    }
+    // The calibrator is the default: no entry is kept for it.
+    SaveSignalSetting(m_profile, QStringLiteral("calibrator"));
+    EXPECT_FALSE(m_profile.contains(QStringLiteral("Settings/SimulatedSignal")));
+    EXPECT_EQ(LoadSignalSetting(m_profile), QStringLiteral("calibrator"));
+}
+
+TEST(SignalSourceDlg, TheSignalFieldIsCheckedAsItIsTypedAndAKindFillsItWithItsParameters) {
+    CSignalSourceDlg dialog(MachineOptions(), SourceRequest::Simulated());
+    QPushButton* ok = dialog.Buttons()->button(QDialogButtonBox::Ok);
+    EXPECT_EQ(dialog.SignalField()->text(), QStringLiteral("calibrator"));
+    EXPECT_EQ(dialog.Signal(), QStringLiteral("calibrator"));
+    EXPECT_EQ(dialog.SignalKinds()->currentText(), QStringLiteral("calibrator"));
+
+    struct Kind {
+        const char* kind;
+        const char* filled;
+        bool reads;
+    };
+    const Kind kinds[] = {
+        {"sine", "sine:freq=1000,vpp=4,offset=2.5", true},
+        {"square", "square:freq=1000,vpp=4,offset=2.5,duty=50", true},
+        {"triangle", "triangle:freq=1000,vpp=4,offset=2.5", true},
+        {"uart", "uart:text=Hello,baud=9600", true},
+        {"wav", "wav:", false}, // the file is still to be named
+        {"calibrator", "calibrator", true},
+    };
+    for (const Kind& k : kinds) {
+        const int index = dialog.SignalKinds()->findText(QString::fromUtf8(k.kind));
+        ASSERT_GE(index, 0) << k.kind;
+        dialog.SignalKinds()->setCurrentIndex(index);
+        emit dialog.SignalKinds()->activated(index);
+        EXPECT_EQ(dialog.SignalField()->text(), QString::fromUtf8(k.filled)) << k.kind;
+        EXPECT_EQ(ok->isEnabled(), k.reads) << k.kind;
+        EXPECT_EQ(dialog.SignalProblem()->text().isEmpty(), k.reads) << k.kind;
+    }
+
+    // Typed: the kind follows the field; a bad part is named and OK waits.
+    dialog.SignalField()->setText(QStringLiteral("square:freq=50,duty=120"));
+    EXPECT_EQ(dialog.SignalKinds()->currentText(), QStringLiteral("square"));
+    EXPECT_EQ(dialog.SignalProblem()->text(),
+              QStringLiteral("duty wants a percentage from 0 to 100, not \"120\""));
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.SignalField()->setText(QStringLiteral("square:freq=50,duty=20,noise=0.1,seed=4"));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(dialog.Signal(),
+              QStringLiteral("square:freq=50,vpp=4,offset=2.5,duty=20,noise=0.1,seed=4"));
+
+    // Browse... names a recording to replay.
+    dialog.m_promptRecording = [] { return QStringLiteral("/tmp/scope.wav"); };
+    dialog.BrowseButton()->click();
+    EXPECT_EQ(dialog.SignalField()->text(), QStringLiteral("wav:/tmp/scope.wav"));
+    EXPECT_EQ(dialog.SignalKinds()->currentText(), QStringLiteral("wav"));
+    EXPECT_TRUE(ok->isEnabled());
+
+    dialog.SetSignal(QStringLiteral("uart:text=OK,baud=300"));
+    EXPECT_EQ(dialog.SignalKinds()->currentText(), QStringLiteral("uart"));
+    EXPECT_EQ(dialog.Signal(), QStringLiteral("uart:text=OK,baud=300,vpp=3.3,offset=0"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "frame/source_setting.h"
 #include "platform/message_box.h"
 #include "platform/priority.h"
+#include "platform/simulated_converter.h"
 #include "program_runner.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,6 +238,154 @@ TEST_F(AppPortTest, ACancelledChoiceChangesNothing) {
     EXPECT_EQ(LoadSourceSetting(*std::make_unique<QSettings>()), SourceRequest{});
     for (const std::string& entry : m_system.log)
         EXPECT_EQ(entry.rfind("open", 0), std::string::npos) << entry;
+}
+
+} // namespace
+
+namespace {
+
+// The simulated converter's signal at start: --signal's, the calibrator
+// with --simulate alone, else the one remembered from the window.
+class SignalChoiceTest : public PortChoiceTest {
+  protected:
+    void TearDown() override {
+        platform::SetSimulatedSignal({});
+        PortChoiceTest::TearDown();
+    }
+};
+
+TEST_F(SignalChoiceTest, TheCommandLinesSignalOutranksTheRememberedOne) {
+    SaveSignalSetting(*std::make_unique<QSettings>(), QStringLiteral("triangle:freq=5"));
+    const CommandLineParse parse =
+        ParseCommandLine({"zephtora", "--signal", "sine:freq=50,noise=0.01,seed=2"});
+    ASSERT_FALSE(parse.bExitNow) << parse.text.toStdString();
+    EXPECT_TRUE(parse.options.bSimulate); // --signal implies --simulate
+    const LiveSource source = Start(parse.options);
+    EXPECT_EQ(platform::SimulatedSignalText(), "sine:freq=50,vpp=4,offset=2.5,noise=0.01,seed=2");
+    EXPECT_EQ(source.description,
+              "simulated converter (sine:freq=50,vpp=4,offset=2.5,noise=0.01,seed=2)");
+    EXPECT_EQ(m_system.log, (std::vector<std::string>{"simulated"}));
+}
+
+TEST_F(SignalChoiceTest, SimulateAloneKeepsTheCalibrator) {
+    SaveSignalSetting(*std::make_unique<QSettings>(), QStringLiteral("triangle:freq=5"));
+    platform::SetSimulatedSignal(
+        {"square", [] { return std::unique_ptr<platform::AnalogInput>(); }});
+    CommandLineOptions options;
+    options.bSimulate = true;
+    const LiveSource source = Start(options);
+    EXPECT_EQ(platform::SimulatedSignalText(), "");
+    EXPECT_EQ(source.description, "simulated converter (1 kHz calibrator)");
+}
+
+TEST_F(SignalChoiceTest, WithoutOptionsTheRememberedSignalComesBack) {
+    SaveSourceSetting(*std::make_unique<QSettings>(), SourceRequest::Simulated());
+    SaveSignalSetting(*std::make_unique<QSettings>(), QStringLiteral("triangle:freq=5"));
+    const LiveSource source = Start({});
+    EXPECT_EQ(platform::SimulatedSignalText(), "triangle:freq=5,vpp=4,offset=2.5");
+    EXPECT_EQ(source.description, "simulated converter (triangle:freq=5,vpp=4,offset=2.5)");
+    EXPECT_EQ(source.hint, "");
+}
+
+TEST_F(SignalChoiceTest, ARememberedRecordingThatIsGoneLeavesTheCalibratorAndSaysWhy) {
+    SaveSourceSetting(*std::make_unique<QSettings>(), SourceRequest::Simulated());
+    SaveSignalSetting(*std::make_unique<QSettings>(), QStringLiteral("wav:/nonexistent/gone.wav"));
+    const LiveSource source = Start({});
+    EXPECT_EQ(platform::SimulatedSignalText(), "");
+    EXPECT_EQ(source.description, "simulated converter (1 kHz calibrator)");
+    EXPECT_NE(source.hint.find("The simulated signal chosen last time cannot be used:\nwav: "
+                               "/nonexistent/gone.wav"),
+              std::string::npos)
+        << source.hint;
+}
+
+TEST(SignalOption, ABadSignalIsAUsageErrorNamingTheBadPart) {
+    struct Case {
+        QStringList arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"--signal", "sine:freq=0"},
+         "zephtora: --signal: freq wants a number of hertz above 0 (at most 1e9), not \"0\"."},
+        {{"--signal", "noise=0.1"}, "zephtora: --signal: \"noise=0.1\" is no signal"},
+        {{"--signal", "sine", "--port", "0x378"},
+         "zephtora: --port and --signal choose two different sources; give one."},
+        {{"--signal", "wav:/nonexistent/gone.wav"},
+         "zephtora: --signal: wav: /nonexistent/gone.wav: "},
+    };
+    for (const Case& c : cases) {
+        const CommandLineParse parse = ParseCommandLine(QStringList{"zephtora"} + c.arguments);
+        EXPECT_TRUE(parse.bExitNow) << c.said;
+        EXPECT_EQ(parse.exitStatus, kExitUsage) << c.said;
+        EXPECT_TRUE(parse.text.startsWith(QString::fromUtf8(c.said))) << parse.text.toStdString();
+        EXPECT_FALSE(parse.text.contains(QLatin1Char('\n'))) << parse.text.toStdString();
+    }
+}
+
+class AppSignalTest : public AppPortTest {
+  protected:
+    void TearDown() override {
+        AppPortTest::TearDown();
+        platform::SetSimulatedSignal({});
+    }
+    // The dialog's answer: the simulated converter with signal.
+    void Answer(const QString& signal) {
+        m_app->m_promptSignalSource = [this, signal](const std::vector<SourceOption>&,
+                                                     const SourceRequest&) {
+            m_app->m_chosenSignal = signal;
+            return std::optional<SourceRequest>(SourceRequest::Simulated());
+        };
+    }
+    // How many simulated converters were made (the list's probes aside).
+    long ConvertersMade() const {
+        return std::count(m_system.log.begin(), m_system.log.end(), "simulated");
+    }
+};
+
+TEST_F(AppSignalTest, TheDialogsSignalTakesEffectAtOnceAndIsKept) {
+    CommandLineOptions options;
+    options.bSimulate = true;
+    m_app->SetCommandLine(options);
+    ASSERT_TRUE(m_app->InitInstance());
+    m_system.log.clear();
+
+    Answer(QStringLiteral("square:freq=100,vpp=4,offset=2.5,duty=10"));
+    m_app->OnSignalSource();
+    EXPECT_EQ(platform::SimulatedSignalText(), "square:freq=100,vpp=4,offset=2.5,duty=10");
+    EXPECT_EQ(ConvertersMade(), 1); // made again
+    EXPECT_EQ(m_app->MainFrame()->SourceLabel()->text(),
+              QStringLiteral("Signal source: simulated converter "
+                             "(square:freq=100,vpp=4,offset=2.5,duty=10)"));
+    QSettings profile;
+    EXPECT_EQ(LoadSignalSetting(profile),
+              QStringLiteral("square:freq=100,vpp=4,offset=2.5,duty=10"));
+    EXPECT_EQ(LoadSourceSetting(profile), SourceRequest::Simulated());
+
+    // The same answer again changes nothing.
+    m_system.log.clear();
+    m_app->OnSignalSource();
+    EXPECT_EQ(ConvertersMade(), 0);
+
+    // Back to the calibrator.
+    Answer(QStringLiteral("calibrator"));
+    m_system.log.clear();
+    m_app->OnSignalSource();
+    EXPECT_EQ(platform::SimulatedSignalText(), "");
+    EXPECT_EQ(ConvertersMade(), 1);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("Settings/SimulatedSignal")));
+}
+
+TEST_F(AppSignalTest, ARecordingThatCannotBeReplayedIsSaidAndTheSignalStays) {
+    CommandLineOptions options;
+    options.bSimulate = true;
+    m_app->SetCommandLine(options);
+    ASSERT_TRUE(m_app->InitInstance());
+    Answer(QStringLiteral("wav:/nonexistent/gone.wav"));
+    m_app->OnSignalSource();
+    EXPECT_EQ(platform::SimulatedSignalText(), "");
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find("wav: /nonexistent/gone.wav"), std::string::npos) << m_boxes[0];
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("Settings/SimulatedSignal")));
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The simulated converter's signal made from its description: the generated
+// signals of platform/, and a WAV recording replayed as the converter's
+// input (read here, where recordings are read).
+
+#include "platform/analog_input.h"
+#include "platform/signal_spec.h"
+#include "platform/simulated_converter.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace storage {
+
+// A recording's samples in volts (its scale entry, or the converter's 5 V
+// scale without one) as a function of time: sample i from i / rate seconds
+// on, the whole recording again after its last sample. The ACK line is high
+// in the first half of each pass.
+class WavReplay final : public platform::AnalogInput {
+  public:
+    WavReplay(std::shared_ptr<const std::vector<uint8_t>> codes, uint32_t sampleRate,
+              double voltsPerCode)
+        : m_pCodes(std::move(codes)), m_nRate(sampleRate), m_fVoltsPerCode(voltsPerCode) {}
+    double VoltsAt(int64_t ns) override;
+    bool AckAt(int64_t ns) const override;
+
+  private:
+    uint64_t SampleAt(int64_t ns) const;
+    std::shared_ptr<const std::vector<uint8_t>> m_pCodes;
+    uint32_t m_nRate;
+    double m_fVoltsPerCode;
+};
+
+// The longest recording replayed: it is read into memory once, so that the
+// converter never waits for the disk.
+inline constexpr uint64_t kLongestReplay = uint64_t{1} << 28;
+
+// The signal a description names, ready to be chosen: the description
+// checked, a recording read; nullopt with *why naming the bad part or why
+// the file cannot be replayed.
+std::optional<platform::SimulatedSignal> LoadSignal(std::string_view text, std::string* why);
+
+// The description as SimulatedSignalText() gives it once chosen: "" for the
+// plain calibrator, the description in full otherwise; a text that does not
+// parse comes back as it stands.
+std::string ChosenSignalText(std::string_view text);
+
+} // namespace storage
