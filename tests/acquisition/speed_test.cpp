@@ -9,6 +9,7 @@
 #include "platform/port_backend.h"
 #include "platform/priority.h"
 #include "platform/simulated_converter.h"
+#include "stalling_port.h"
 
 #include <gtest/gtest.h>
 
@@ -333,36 +334,6 @@ TEST_F(SpeedTest, RunsWithoutANoticeWhenNoneIsProvided) {
     EXPECT_EQ(m_journal.front(), "caps size 8");
     EXPECT_EQ(m_doc.m_fSamplePeriod, 3.0f);
 }
-
-// Forwards to the simulated converter and stalls its clock before chosen
-// accesses, as a busy machine takes the processor away for a while.
-class StallingPort final : public PortBackend {
-  public:
-    StallingPort(PortBackend& converter, VirtualBusClock& clock)
-        : m_converter(converter), m_clock(clock) {}
-    uint8_t In(uint16_t address) override {
-        StallIfDue();
-        return m_converter.In(address);
-    }
-    void Out(uint16_t address, uint8_t value) override {
-        StallIfDue();
-        m_converter.Out(address, value);
-    }
-    // Before the access numbered at (from 0), the clock stands still for ns.
-    void StallAt(uint64_t at, int64_t ns) { m_stalls.push_back({at, ns}); }
-
-  private:
-    void StallIfDue() {
-        for (const auto& [at, ns] : m_stalls)
-            if (at == m_nAccesses)
-                m_clock.AdvanceTo(m_clock.Elapsed() + ns);
-        ++m_nAccesses;
-    }
-    PortBackend& m_converter;
-    VirtualBusClock& m_clock;
-    std::vector<std::pair<uint64_t, int64_t>> m_stalls;
-    uint64_t m_nAccesses = 0;
-};
 
 struct StallCase {
     const char* label;
