@@ -73,6 +73,7 @@ CMainFrame::CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent)
     };
     m_handlers[ID_ROLL] = [this] { OnRoll(); };
     m_handlers[ID_FILE_OPEN_RECORDING] = [this] { OnOpenRecording(); };
+    m_handlers[ID_MEASURE_SPEED_AGAIN] = [this] { OnMeasureSpeedAgain(); };
     UpdateCommandUI();
 }
 
@@ -151,6 +152,9 @@ void CMainFrame::UpdateCommandUI() {
                        ID_SLOPE_FALLING})
             Action(id)->setEnabled(false);
     }
+    // The roll has the port; the measurement would have to end it.
+    if (m_nRunState == RunState::kRolling)
+        Action(ID_MEASURE_SPEED_AGAIN)->setEnabled(false);
     Action(ID_RUN)->setEnabled(m_nRunState != RunState::kRunning);
     Action(ID_HOLD)->setEnabled(m_nRunState != RunState::kHeld);
     Action(ID_VIEW_TOOLBAR)->setChecked(!ToolBar()->isHidden());
