@@ -6,6 +6,7 @@
 #include "frame/command_actions.h"
 #include "frame/config_file.h"
 #include "frame/control_bar.h"
+#include "frame/elided_label.h"
 #include "frame/toolbar_icons.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
@@ -99,7 +100,8 @@ void CMainFrame::CreateBars() {
     addDockWidget(Qt::BottomDockWidgetArea, bottom);
     ConnectControlBar();
 
-    m_sourceLabel = new QLabel(this);
+    // Elided in the middle where the menus leave too little room.
+    m_sourceLabel = new CElidedLabel(this);
     m_sourceLabel->setObjectName(QStringLiteral("liveSource"));
     m_sourceLabel->setContentsMargins(8, 0, 8, 0);
     menuBar()->setCornerWidget(m_sourceLabel, Qt::TopRightCorner);

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -62,7 +63,7 @@ class MeasureSpeedAgainTest : public FrameFixture {
         Start();
         m_doc->m_nDemoMode = 0;
         m_status = InstallTriggerStatus(*m_frame, *m_doc);
-        m_previousClock = SetSweepClock([this] { return m_nowNs; });
+        m_previousClock = SetSweepClock([this] { return m_nowNs.load(); });
     }
     void TearDown() override {
         SetSweepClock(std::move(m_previousClock));
@@ -89,7 +90,7 @@ class MeasureSpeedAgainTest : public FrameFixture {
         [this] { return static_cast<uint64_t>(m_clock->Elapsed()) / 1000; }};
     platform::ScopedMmTimer m_scopedTimer{m_timer};
     CTriggerStatusLabel* m_status = nullptr;
-    int64_t m_nowNs = 0;
+    std::atomic<int64_t> m_nowNs{0}; // read on the capture thread too
     SweepClock m_previousClock;
 };
 
