@@ -30,18 +30,20 @@ std::string Written(std::FILE* file) {
 }
 
 TEST(TerminalProgress, RewritesOneLineAndEndsItOnlyWhereShown) {
+    const std::string first = "Sweep: 10 of 20 samples (50 %)";
+    const std::string second = "Sweep: 2 of 20";
     for (const bool shown : {true, false}) {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         {
             TerminalProgress progress(file, shown);
-            progress.Show(std::string("Sweep: 10 of 20 samples (50 %)"));
+            progress.Show(first);
             progress.Show(std::nullopt); // nothing to say: the line stays
-            progress.Show(std::string("Sweep: 2 of 20"));
+            progress.Show(second);
         }
-        EXPECT_EQ(Written(file), shown ? "\rSweep: 10 of 20 samples (50 %)"
-                                         "\rSweep: 2 of 20                 \n"
-                                       : "");
+        // The shorter line blanks out what the longer one left behind.
+        const std::string blanks(first.size() - second.size(), ' ');
+        EXPECT_EQ(Written(file), shown ? "\r" + first + "\r" + second + blanks + "\n" : "");
         std::fclose(file);
     }
 }
