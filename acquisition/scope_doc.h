@@ -7,6 +7,7 @@
 #include "acquisition/document.h"
 #include "acquisition/sample_buffer.h"
 #include "acquisition/sweep_notify.h"
+#include "acquisition/sweep_timing.h"
 #include "platform/event.h"
 
 #include <atomic>
@@ -25,6 +26,7 @@ public:
     bool OnNewDocument() override;
 
     SampleBuffer m_Samples;                       // published sweep and capture buffer
+    SweepTiming m_SweepTiming;                    // each sweep's duration checked, its progress
     std::atomic<int32_t> m_bHighPriorityClass{0}; // never set: sweeps keep the process class
     std::atomic<int32_t> m_nTriggerLevel{26};     // view pixels above the baseline
     std::atomic<int32_t> m_nTriggerMode{1};       // 0 off, 1 software, 2 hardware

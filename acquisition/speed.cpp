@@ -8,6 +8,7 @@
 #include "platform/priority.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -52,11 +53,37 @@ void RestorePriorities() {
 
 // The sweep's own loop, so that the period measured is the period of a sweep.
 void RunTimedConversions(uint16_t W) {
-    for (uint32_t i = 0; i < kSpeedConversions; ++i)
+    for (uint32_t i = 0; i < kSpeedConversionsPerRun; ++i)
         ConvertSample(W);
 }
 
+// Each run between two readings of the timer; one reading ends a run and
+// begins the next, so no conversion goes untimed. The last reading comes
+// after the priorities are back, as the single run's did.
+void TimeRuns(const CScopeDoc& doc, uint16_t W, uint32_t (&elapsedMs)[kSpeedRuns]) {
+    RaisePriorities(doc);
+    uint32_t start = platform::timeGetTime();
+    for (uint32_t run = 0; run < kSpeedRuns; ++run) {
+        RunTimedConversions(W);
+        if (run + 1 == kSpeedRuns)
+            RestorePriorities();
+        const uint32_t end = platform::timeGetTime();
+        // Unsigned: a wrap of the count between the readings does no harm.
+        elapsedMs[run] = end - start;
+        start = end;
+    }
+}
+
 } // namespace
+
+float MedianSamplePeriod(const uint32_t (&elapsedMs)[kSpeedRuns]) {
+    uint32_t sorted[kSpeedRuns];
+    std::copy(std::begin(elapsedMs), std::end(elapsedMs), sorted);
+    uint32_t* median = sorted + kSpeedRuns / 2;
+    std::nth_element(sorted, median, sorted + kSpeedRuns);
+    // Divided rather than multiplied by a rounded factor: 300 ms give 3.0 exactly.
+    return static_cast<float>(*median) * 1000.0f / static_cast<float>(kSpeedConversionsPerRun);
+}
 
 SpeedNoticeFactory SetSpeedNoticeFactory(SpeedNoticeFactory factory) {
     return std::exchange(NoticeFactory(), std::move(factory));
@@ -71,15 +98,9 @@ void MeasureSamplingSpeed(CScopeDoc* pDoc) {
     if (platform::timeBeginPeriod(period) != platform::kTimerNoError)
         platform::AfxMessageBox(kBeginPeriodErrorText);
 
-    RaisePriorities(*pDoc);
-    const uint32_t t0 = platform::timeGetTime();
-    RunTimedConversions(g_nWaitCycles);
-    RestorePriorities();
-    const uint32_t t1 = platform::timeGetTime();
-
-    // Unsigned: a wrap of the count between the readings does no harm.
-    const uint32_t elapsedMs = t1 - t0;
-    pDoc->m_fSamplePeriod = static_cast<float>(elapsedMs) * kSpeedMsToMicroseconds;
+    uint32_t elapsedMs[kSpeedRuns] = {};
+    TimeRuns(*pDoc, g_nWaitCycles, elapsedMs);
+    pDoc->m_fSamplePeriod = MedianSamplePeriod(elapsedMs);
 
     if (platform::timeEndPeriod(period) != platform::kTimerNoError)
         platform::AfxMessageBox(kEndPeriodErrorText);

@@ -2,8 +2,14 @@
 // The sampling-speed measurement: times 700,000 conversions with the
 // millisecond timer and stores the microseconds per conversion in
 // m_fSamplePeriod, the figure the whole time axis rests on. Runs on the
-// user-interface thread, at start-up and after the A/D converter test, while
-// the port is the caller's (no sweep may run meanwhile).
+// user-interface thread, at start-up, after the A/D converter test and when
+// asked to measure again, while the port is the caller's (no sweep may run
+// meanwhile).
+//
+// The conversions are timed as seven runs of 100,000 and the median run
+// gives the period: a busy machine that takes the processor away during one
+// run (or two, or three) moves that run's time, not the result. The total is
+// the 700,000 conversions of one long run, so it takes as long as ever.
 
 #include <cstdint>
 #include <functional>
@@ -12,8 +18,10 @@
 class CScopeDoc;
 
 inline constexpr uint32_t kSpeedConversions = 700'000;
-// Elapsed ms of 700,000 conversions times this is microseconds per conversion.
-inline constexpr float kSpeedMsToMicroseconds = 1.0f / 700.0f;
+// An odd number of runs, so that one of them is the median.
+inline constexpr uint32_t kSpeedRuns = 7;
+inline constexpr uint32_t kSpeedConversionsPerRun = kSpeedConversions / kSpeedRuns;
+static_assert(kSpeedRuns % 2 == 1 && kSpeedConversionsPerRun * kSpeedRuns == kSpeedConversions);
 // Requested when the timer does not tell its capabilities: its finest period
 // on every system the program runs on.
 inline constexpr uint32_t kFallbackTimerPeriodMs = 1;
@@ -41,3 +49,7 @@ using SpeedNoticeFactory = std::function<std::unique_ptr<SpeedNotice>()>;
 SpeedNoticeFactory SetSpeedNoticeFactory(SpeedNoticeFactory factory);
 
 void MeasureSamplingSpeed(CScopeDoc* pDoc);
+
+// Microseconds per conversion from the elapsed milliseconds of each run: the
+// median run's time over its conversions.
+float MedianSamplePeriod(const uint32_t (&elapsedMs)[kSpeedRuns]);

@@ -6,6 +6,8 @@
 #include "acquisition/trigger_search.h"
 #include "platform/priority.h"
 
+#include <algorithm>
+
 namespace {
 
 SearchEnd RunSearch(const SweepSettings& settings, StopPoll& stop) {
@@ -32,14 +34,38 @@ bool Search(const SweepSettings& settings, StopPoll& stop, SampleBuffer* report)
     return end != SearchEnd::kStopped;
 }
 
-// Nothing but the port accesses of each conversion and the store.
-bool ReadSamples(uint8_t* dest, uint32_t count, uint16_t W, StopPoll& stop) {
-    const auto convert = [dest, W](uint32_t i) {
-        dest[i] = ConvertSample(W);
-        return true;
-    };
+// Nothing but the port accesses of each conversion and the store; between
+// chunks, the stop check and (when timing is given) how far the sweep has come.
+bool ReadSamples(uint8_t* dest, uint32_t count, uint16_t W, StopPoll& stop, SweepTiming* timing) {
     const uint32_t chunk = IterationsPerStopCheck(uint32_t{W} + 2);
-    return RunInChunks(count, chunk, stop, convert) == LoopEnd::kFinished;
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t slice = std::min(chunk, count - done);
+        uint8_t* const part = dest + done;
+        const auto convert = [part, W](uint32_t i) {
+            part[i] = ConvertSample(W);
+            return true;
+        };
+        RunInChunks(slice, chunk, stop, convert); // one chunk: no stop check inside
+        done += slice;
+        if (timing)
+            timing->SamplesDone(done);
+        if (done < count && stop.Requested())
+            return false;
+    }
+    return true;
+}
+
+// The conversions alone are timed: the search and the settling run are not
+// part of the N periods the time axis shows.
+bool TimedReadSamples(uint8_t* dest, uint32_t count, uint16_t W, StopPoll& stop,
+                      SweepTiming* timing) {
+    if (timing)
+        timing->CaptureBegins(count);
+    const bool finished = ReadSamples(dest, count, W, stop, timing);
+    if (timing)
+        timing->CaptureEnds();
+    return finished;
 }
 
 void RaisePriorities(bool highPriorityClass) {
@@ -61,11 +87,11 @@ std::mutex& PortSequenceMutex() {
 }
 
 bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
-                      SampleBuffer* report) {
+                      SampleBuffer* report, SweepTiming* timing) {
     if (!Search(settings, stop, report))
         return false;
     SettleStrobe(settings.nWaitCycles);
-    return ReadSamples(dest, settings.nSampleCount, settings.nWaitCycles, stop);
+    return TimedReadSamples(dest, settings.nSampleCount, settings.nWaitCycles, stop, timing);
 }
 
 SweepEnd RunSweep(CScopeDoc& doc) {
@@ -82,8 +108,8 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     RaisePriorities(doc.m_bHighPriorityClass != 0);
     const SweepSettings settings = CopySweepSettings(doc);
     StopPoll stop(doc.m_hStopEvent, GetPortBackend());
-    bool completed =
-        SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop, &doc.m_Samples);
+    bool completed = SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop, &doc.m_Samples,
+                                      &doc.m_SweepTiming);
     const std::string portFailure = stop.PortFailure();
     RestorePriorities();
     portLock.unlock();
@@ -100,8 +126,10 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     }
     if (completed) {
         // An empty sweep stores nothing: the last one stays on view.
-        if (settings.nSampleCount > 0)
+        if (settings.nSampleCount > 0) {
+            doc.m_SweepTiming.Judge(settings.nSampleCount, settings.fSamplePeriod);
             doc.m_Samples.Publish(settings.nSampleCount, settings.fSamplePeriod);
+        }
         if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())
             target->PostSweepDone();
     }

@@ -12,6 +12,7 @@
 
 class CScopeDoc;
 class SampleBuffer;
+class SweepTiming;
 
 enum class SweepEnd { kCompleted, kStopped, kPortFailed };
 
@@ -23,9 +24,10 @@ SweepEnd RunSweep(CScopeDoc& doc);
 
 // The search of the settings' trigger mode (none unless 1 or 2), the settling
 // run and the conversions into dest. False when a stop cut it short. report,
-// when given, learns while the search runs and how the sweep began.
+// when given, learns while the search runs and how the sweep began; timing,
+// when given, times the conversions and follows their progress.
 bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
-                      SampleBuffer* report = nullptr);
+                      SampleBuffer* report = nullptr, SweepTiming* timing = nullptr);
 
 // Held by a sweep while it runs its port sequence. A claim of the port does
 // not take it: it stops the capture thread and owns the port as a state

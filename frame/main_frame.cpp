@@ -6,6 +6,7 @@
 #include "frame/command_actions.h"
 #include "frame/config_file.h"
 #include "frame/control_bar.h"
+#include "frame/elided_label.h"
 #include "frame/toolbar_icons.h"
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
@@ -73,6 +74,7 @@ CMainFrame::CMainFrame(CScopeDoc* pActiveDoc, QWidget* parent)
     };
     m_handlers[ID_ROLL] = [this] { OnRoll(); };
     m_handlers[ID_FILE_OPEN_RECORDING] = [this] { OnOpenRecording(); };
+    m_handlers[ID_MEASURE_SPEED_AGAIN] = [this] { OnMeasureSpeedAgain(); };
     UpdateCommandUI();
 }
 
@@ -98,7 +100,8 @@ void CMainFrame::CreateBars() {
     addDockWidget(Qt::BottomDockWidgetArea, bottom);
     ConnectControlBar();
 
-    m_sourceLabel = new QLabel(this);
+    // Elided in the middle where the menus leave too little room.
+    m_sourceLabel = new CElidedLabel(this);
     m_sourceLabel->setObjectName(QStringLiteral("liveSource"));
     m_sourceLabel->setContentsMargins(8, 0, 8, 0);
     menuBar()->setCornerWidget(m_sourceLabel, Qt::TopRightCorner);
@@ -151,6 +154,9 @@ void CMainFrame::UpdateCommandUI() {
                        ID_SLOPE_FALLING})
             Action(id)->setEnabled(false);
     }
+    // The roll has the port; the measurement would have to end it.
+    if (m_nRunState == RunState::kRolling)
+        Action(ID_MEASURE_SPEED_AGAIN)->setEnabled(false);
     Action(ID_RUN)->setEnabled(m_nRunState != RunState::kRunning);
     Action(ID_HOLD)->setEnabled(m_nRunState != RunState::kHeld);
     Action(ID_VIEW_TOOLBAR)->setChecked(!ToolBar()->isHidden());

@@ -115,6 +115,10 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void SetToolDialogs(std::shared_ptr<HardwareToolDialogs> dialogs);
     void OnPortTest();
     void OnAdcTest();
+    // Tools > "Measure speed again": the start-up's speed measurement on
+    // request (SCPI and the command line ask for it too). A run goes on
+    // afterwards, a record owed is taken; greyed while the signal rolls.
+    void OnMeasureSpeedAgain();
 
     // Roll: the dialog, then the roll (RunState::kRolling) until Hold, Run or One
     // record, or until its duration has passed or its recording stopped.
@@ -204,6 +208,7 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void RequestOneRecord();
     bool OneRecordOwed() const;
     void RunAdcTestOnClaimedPort();
+    void MeasureSpeedOnClaimedPort();
     // A claim of the port was refused: why, in a box.
     void SayPortRefused(const std::string& why);
     std::optional<uint64_t> m_oneRecordGeneration;

@@ -75,7 +75,6 @@ void CMainFrame::ShowLiveSource() {
                                : QString::fromStdString(m_source.description);
     m_sourceLabel->setText(QStringLiteral("Signal source: %1").arg(source));
     m_sourceLabel->setToolTip(QString::fromStdString(m_source.hint));
-    m_sourceLabel->setMinimumWidth(m_sourceLabel->sizeHint().width());
     menuBar()->updateGeometry();
     menuBar()->adjustSize();
 }

@@ -1,7 +1,8 @@
-// The Tools menu's two hardware tests. Both take the port from the capture
-// thread before their dialog drives it (a sweep under way is cut short, so
-// the dialog opens at once), and leave the scope on hold. A One record that
-// the claim cut short is asked for again when the dialog has closed.
+// The Tools menu's two hardware tests and the speed measurement on request.
+// Each takes the port from the capture thread before it drives it (a sweep
+// under way is cut short, so the dialog opens at once). The tests leave the
+// scope on hold; the measurement lets a run go on. A One record that the
+// claim cut short is asked for again when the port is free.
 
 #include "acquisition/capture.h"
 #include "acquisition/scope_doc.h"
@@ -74,6 +75,38 @@ void CMainFrame::RunAdcTestOnClaimedPort() {
     g_bConfigClean = 0;
     g_nWaitCycles = static_cast<uint16_t>(*chosen);
     MeasureSamplingSpeed(&doc);
+    ShowSamplePeriod();
+    doc.UpdateAllViews(nullptr, 0);
+}
+
+void CMainFrame::OnMeasureSpeedAgain() {
+    if (!m_pActiveDoc || m_nRunState == RunState::kRolling)
+        return;
+    const bool wasRunning = m_nRunState == RunState::kRunning;
+    const bool oneRecordOwed = OneRecordOwed();
+    if (wasRunning)
+        OnHold();
+    MeasureSpeedOnClaimedPort();
+    if (oneRecordOwed)
+        RequestOneRecord();
+    else if (wasRunning)
+        OnRun();
+}
+
+void CMainFrame::MeasureSpeedOnClaimedPort() {
+    CScopeDoc& doc = *m_pActiveDoc;
+    const PortClaim claim = ClaimPortFromCapture(doc, "the speed measurement");
+    if (!claim.Granted()) {
+        SayPortRefused(claim.Refusal());
+        return;
+    }
+    const float before = doc.m_fSamplePeriod;
+    MeasureSamplingSpeed(&doc);
+    // The sweeps judged against the old period say nothing about the new one.
+    doc.m_SweepTiming.Forget();
+    // The configuration keeps the period: a new one is a change to save.
+    if (doc.m_fSamplePeriod != before)
+        g_bConfigClean = 0;
     ShowSamplePeriod();
     doc.UpdateAllViews(nullptr, 0);
 }

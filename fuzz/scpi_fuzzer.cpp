@@ -79,6 +79,8 @@ class CheckingInstrument : public scpi::Instrument {
         return m;
     }
     std::string SourceDescription() const override { return "simulated \"converter\""; }
+    scpi::Refusal MeasureSpeed() override { return {}; }
+    scpi::SweepTimingReport Timing() const override { return {3e-6, true}; }
 
     bool singleInProgress = false;
     scpi::TriggerMode mode = scpi::TriggerMode::kSoftware;

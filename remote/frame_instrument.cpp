@@ -192,3 +192,12 @@ analysis::SweepMeasurements FrameInstrument::Measure() const {
 std::string FrameInstrument::SourceDescription() const {
     return m_frame.Source().description;
 }
+
+scpi::Refusal FrameInstrument::MeasureSpeed() {
+    return Command(ids::ID_MEASURE_SPEED_AGAIN);
+}
+
+scpi::SweepTimingReport FrameInstrument::Timing() const {
+    const std::optional<SweepTimingJudgment> last = m_doc.m_SweepTiming.Last();
+    return {static_cast<double>(m_doc.m_fSamplePeriod.load()) * 1e-6, last && last->doubtful};
+}

@@ -42,6 +42,8 @@ class FrameInstrument : public scpi::Instrument {
     std::vector<uint8_t> WaveformCodes() const override;
     analysis::SweepMeasurements Measure() const override;
     std::string SourceDescription() const override;
+    scpi::Refusal MeasureSpeed() override;
+    scpi::SweepTimingReport Timing() const override;
 
   private:
     // Refuses while a modal dialog (a tool, the speed notice) owns the window.

@@ -23,6 +23,12 @@ struct WaveformPreamble {
     double yOrigin = 0.0;    // V at code 0
 };
 
+// The time axis as measured, and whether the last sweep kept to it.
+struct SweepTimingReport {
+    double samplePeriod = 0.0; // s per sample, from the speed measurement
+    bool doubtful = false;     // the last sweep's duration differed from N periods by more than 2 %
+};
+
 // What a command that changes the instrument gives back: empty when done,
 // otherwise why the window refused it (a dialog is open, the setting does
 // not apply in the present mode).
@@ -68,6 +74,10 @@ class Instrument {
 
     // Which signal source is live, in the words the window uses.
     virtual std::string SourceDescription() const = 0;
+
+    // The speed measurement again (the period of the time axis).
+    virtual Refusal MeasureSpeed() = 0;
+    virtual SweepTimingReport Timing() const = 0;
 };
 
 } // namespace scpi

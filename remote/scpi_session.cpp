@@ -155,6 +155,11 @@ constexpr std::array<const char*, 3> kTriggerModeAnswers = {"OFF", "SOFT", "HARD
 constexpr std::array<const char*, 2> kSlopes = {"NEGative", "POSitive"};
 constexpr std::array<const char*, 2> kSlopeAnswers = {"NEG", "POS"};
 
+// The questionable status: its TIME bit while the last sweep's timing is doubtful.
+unsigned QuestionableCondition(const Instrument& instrument) {
+    return instrument.Timing().doubtful ? kQuestionableTime : 0u;
+}
+
 const Command kCommands[] = {
     {":RUN", false, [](Session::Context& c) { c.Check(c.instrument.Run()); }},
     {":STOP", false, [](Session::Context& c) { c.Check(c.instrument.Stop()); }},
@@ -217,6 +222,14 @@ const Command kCommands[] = {
                    FormatNumber(p.yIncrement) + ',' + FormatNumber(p.yOrigin));
      }},
     {":WAVeform:DATA", true, [](Session::Context& c) { c.RespondWaveform(); }},
+    {":ACQuire:TIMing", true,
+     [](Session::Context& c) {
+         const SweepTimingReport timing = c.instrument.Timing();
+         c.Respond(FormatNumber(timing.samplePeriod) + (timing.doubtful ? ",1" : ",0"));
+     }},
+    {":CALibrate:SPEed", false, [](Session::Context& c) { c.Check(c.instrument.MeasureSpeed()); }},
+    {":STATus:QUEStionable:CONDition", true,
+     [](Session::Context& c) { c.Respond(std::to_string(QuestionableCondition(c.instrument))); }},
     {":SOURce", true,
      [](Session::Context& c) { c.Respond(Quoted(c.instrument.SourceDescription())); }},
     {":SYSTem:ERRor", true, [](Session::Context& c) { c.Respond(c.session.PopError()); }},
@@ -426,6 +439,13 @@ bool Session::ExecuteCommon(const CommandUnit& unit, Context& context) {
     } else if (name == "*ESR" && no(true)) {
         context.Respond(std::to_string(m_nEsr));
         m_nEsr = 0;
+    } else if (name == "*STB" && no(true)) {
+        unsigned stb = 0;
+        if (!m_errors.empty())
+            stb |= kStbErrorQueue;
+        if (QuestionableCondition(m_instrument) != 0)
+            stb |= kStbQuestionable;
+        context.Respond(std::to_string(stb));
     } else if (name == "*OPC" && no(true)) {
         context.Respond("1"); // reached only once nothing is in progress
     } else if (name == "*OPC" && no(false)) {

@@ -31,6 +31,12 @@ inline constexpr unsigned kEsrQueryError = 0x04;
 inline constexpr unsigned kEsrDeviceError = 0x08;
 inline constexpr unsigned kEsrExecutionError = 0x10;
 inline constexpr unsigned kEsrCommandError = 0x20;
+// The status byte (*STB?): the error queue holds an entry; the questionable
+// status summary (any bit of its condition).
+inline constexpr unsigned kStbErrorQueue = 0x04;
+inline constexpr unsigned kStbQuestionable = 0x08;
+// :STATus:QUEStionable:CONDition?: the TIME bit, the last sweep's timing doubtful.
+inline constexpr unsigned kQuestionableTime = 0x04;
 
 class Session {
   public:

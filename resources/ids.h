@@ -53,6 +53,8 @@ inline constexpr int ID_OPTION_SAVE_ON_EXIT = 32788;
 inline constexpr int ID_OPTION_START_DEMO = 32789;
 inline constexpr int ID_OPTION_MEASURE_SPEED = 32790;
 inline constexpr int ID_SIGNAL_SOURCE = 32800;
+// The speed measurement again, on request.
+inline constexpr int ID_MEASURE_SPEED_AGAIN = 32870;
 
 // The sweep's export and measurements.
 inline constexpr int ID_FILE_EXPORT_SWEEP = 32810;

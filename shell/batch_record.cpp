@@ -6,6 +6,7 @@
 #include "acquisition/roll.h"
 #include "acquisition/scope_doc.h"
 #include "frame/roll_plan.h"
+#include "shell/batch_progress.h"
 #include "shell/batch_run.h"
 #include "shell/scope_app.h"
 #include "shell/shutdown_signals.h"
@@ -14,11 +15,15 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 namespace {
+
+// How often the progress line is renewed.
+constexpr int kProgressTickMs = 500;
 
 // Quits the loop once, whichever comes first: the end of the roll (from its
 // thread) or a termination signal. Called by name, so the event that crosses
@@ -63,8 +68,20 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
     });
     RollCapture roll(*doc, std::make_shared<platform::MonotonicPacer>(), settings,
                      std::move(callbacks));
-    if (roll.End() == RollEnd::kRunning)
-        loop.exec();
+    {
+        // On a terminal, the recording so far, renewed while it runs.
+        TerminalProgress progress = TerminalProgress::OnStandardError();
+        QTimer tick;
+        if (progress.Shown()) {
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                progress.Show(RecordingProgressLine(writer->SamplesWritten(), rate,
+                                                    options.recordSeconds, roll.Late()));
+            });
+            tick.start(kProgressTickMs);
+        }
+        if (roll.End() == RollEnd::kRunning)
+            loop.exec();
+    }
     roll.Stop();
     writer->Finish();
 

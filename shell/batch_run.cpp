@@ -45,6 +45,14 @@ bool BatchNeedsSweep(const CommandLineOptions& options) {
 }
 
 int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
+    // First: every sweep and recording that follows is timed by its period.
+    if (options.bMeasureSpeed) {
+        const BatchOutcome speed = BatchMeasureSpeed(app, options);
+        if (speed.status != kExitOk) {
+            ReportFailure(speed);
+            return speed.status;
+        }
+    }
     if (!options.record.isEmpty()) {
         const BatchOutcome recording = BatchRecord(app, options);
         if (recording.status != kExitOk)

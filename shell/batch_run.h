@@ -36,6 +36,9 @@ BatchOutcome BatchExportSr(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchFirstSweep(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchExportSpectrum(CScopeApp& app, const CommandLineOptions& options);
 
+// --measure-speed: the speed measurement again, its period on standard output.
+BatchOutcome BatchMeasureSpeed(CScopeApp& app, const CommandLineOptions& options);
+
 // --record: the roll into the file until the duration has passed or SIGINT
 // or SIGTERM came, then one summary line on standard output.
 BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options);

@@ -7,6 +7,7 @@
 #include "frame/picture_legend.h"
 #include "frame/sweep_outputs.h"
 #include "resources/ids.h"
+#include "shell/batch_progress.h"
 #include "shell/batch_run.h"
 #include "shell/scope_app.h"
 
@@ -16,6 +17,9 @@
 #include <filesystem>
 
 namespace {
+
+// How often a progress line is renewed.
+constexpr int kProgressTickMs = 250;
 
 // Waits for the next sweep: the frame answers each finished sweep with a
 // repaint request, and a published sweep is always a different buffer from
@@ -100,6 +104,15 @@ BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options) {
     if (!frame || !doc)
         return NoWindow();
     SweepWaiter waiter(*doc, *frame);
+    // A long sweep tells how far it has come, on a terminal only.
+    TerminalProgress progress = TerminalProgress::OnStandardError();
+    QTimer tick;
+    if (progress.Shown()) {
+        QObject::connect(&tick, &QTimer::timeout, [&progress, doc] {
+            progress.Show(SweepProgressLine(doc->m_SweepTiming.Progress()));
+        });
+        tick.start(kProgressTickMs);
+    }
     frame->OnCommand(ids::ID_ONE_RECORD);
     if (waiter.Wait(options.timeoutSeconds))
         return frame->PortFailure().empty()

@@ -95,6 +95,11 @@ struct Options {
                                                "interrupted)."),
                                 QStringLiteral("seconds")};
 
+    QCommandLineOption measureSpeed{
+        QStringLiteral("measure-speed"),
+        QStringLiteral("Measures the sampling speed anew before anything else and prints the "
+                       "sample period; alone, then exits.")};
+
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
                            exportPng, measure, timeout});
@@ -104,6 +109,7 @@ struct Options {
         parser.addOptions({exportSpectrum, window});
         parser.addOptions({record, rate, duration});
         parser.addOption(signal);
+        parser.addOption(measureSpeed);
     }
 };
 
@@ -141,7 +147,8 @@ bool CommandLineOptions::IsBatchRun() const {
     if (!exportSpectrum.isEmpty())
         return true;
     return bPrint || !printTo.isEmpty() || bOneRecord || !exportCsv.isEmpty() ||
-           !exportPng.isEmpty() || bMeasure || !exportSr.isEmpty() || !record.isEmpty();
+           !exportPng.isEmpty() || bMeasure || !exportSr.isEmpty() || !record.isEmpty() ||
+           bMeasureSpeed;
 }
 
 namespace {
@@ -256,6 +263,7 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
     options.exportCsv = parser.value(o.exportCsv);
     options.exportPng = parser.value(o.exportPng);
     options.bMeasure = parser.isSet(o.measure);
+    options.bMeasureSpeed = parser.isSet(o.measureSpeed);
     options.bListPorts = parser.isSet(o.listPorts);
     options.configFile = parser.value(o.config);
     if (parser.positionalArguments().size() > 1)

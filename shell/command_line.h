@@ -42,6 +42,8 @@ struct CommandLineOptions {
     QString record;
     uint32_t recordRate = 1000;
     double recordSeconds = 0.0;
+    // --measure-speed: the speed measurement again before anything else.
+    bool bMeasureSpeed = false;
     // A WAV recording named on the command line: the window opens it after
     // the start-up, as File > Open Recording does.
     QString openRecording;

@@ -9,12 +9,15 @@
 #include "platform/port_backend.h"
 #include "platform/priority.h"
 #include "platform/simulated_converter.h"
+#include "stalling_port.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform;
@@ -164,14 +167,34 @@ class SpeedTest : public ::testing::Test {
     SpeedNoticeFactory m_previousFactory;
 };
 
+// The timed part of the sequence: a reading, then each run followed by a
+// reading; the priorities go back before the last one.
+Journal TimedRuns() {
+    Journal timed = {"class 256", "thread 15", "time"};
+    for (uint32_t run = 0; run < kSpeedRuns; ++run) {
+        timed.push_back("conversions");
+        if (run + 1 == kSpeedRuns)
+            timed.insert(timed.end(), {"class 32", "thread 0"});
+        timed.push_back("time");
+    }
+    return timed;
+}
+
+Journal Concatenated(std::initializer_list<Journal> parts) {
+    Journal all;
+    for (const Journal& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 TEST_F(SpeedTest, TwelveStepsInOrderWithTheDefaults) {
     MeasureSamplingSpeed(&m_doc);
 
-    const Journal expected = {
-        "notice created", "notice shown", "caps size 8",   "begin period 1",   "class 256",
-        "thread 15",      "time",         "conversions",   "class 32",         "thread 0",
-        "time",           "end period 1", "notice closed", "notice destroyed",
-    };
+    const Journal expected = Concatenated({
+        {"notice created", "notice shown", "caps size 8", "begin period 1"},
+        TimedRuns(),
+        {"end period 1", "notice closed", "notice destroyed"},
+    });
     EXPECT_EQ(m_journal, expected);
     EXPECT_EQ(m_timer.m_clock.OpenPeriods(), 0);
 }
@@ -197,10 +220,12 @@ TEST_P(SpeedWaitTest, TimesExactlyTheConversionsAndNothingElse) {
 
     MeasureSamplingSpeed(&m_doc);
 
-    ASSERT_EQ(accessesAtReadings.size(), 2u);
-    EXPECT_EQ(accessesAtReadings[0], 0u); // no settling run before the first reading
-    EXPECT_EQ(accessesAtReadings[1], 700'000u * (W + 2u));
-    EXPECT_EQ(m_port.m_nAccesses, accessesAtReadings[1]); // none after the second
+    // No settling run before the first reading, 100,000 conversions between
+    // one reading and the next, none after the last.
+    ASSERT_EQ(accessesAtReadings.size(), kSpeedRuns + 1);
+    for (uint32_t reading = 0; reading <= kSpeedRuns; ++reading)
+        EXPECT_EQ(accessesAtReadings[reading], reading * 100'000u * (W + 2u)) << reading;
+    EXPECT_EQ(m_port.m_nAccesses, 700'000u * (W + 2u));
     EXPECT_EQ(m_port.m_nStrayAccesses, 0u);
 }
 
@@ -208,31 +233,41 @@ INSTANTIATE_TEST_SUITE_P(WaitCycles, SpeedWaitTest, ::testing::Values(0, 1, 2, 7
 
 struct ElapsedCase {
     uint64_t startMs;
-    uint64_t elapsedMs;
+    std::vector<uint64_t> runMs; // the time of each of the seven runs
     float period;
 };
 
 class SpeedElapsedTest : public SpeedTest, public ::testing::WithParamInterface<ElapsedCase> {};
 
-TEST_P(SpeedElapsedTest, StoresElapsedMillisecondsOverSevenHundred) {
+TEST_P(SpeedElapsedTest, StoresTheMedianRunsMillisecondsOverOneHundred) {
     const ElapsedCase c = GetParam();
-    bool started = false;
+    ASSERT_EQ(c.runMs.size(), kSpeedRuns);
+    std::size_t reading = 0;
+    uint64_t nowMs = c.startMs;
     m_nowUs = [&] {
-        const uint64_t ms = started ? c.startMs + c.elapsedMs : c.startMs;
-        started = true;
-        return ms * 1000;
+        if (reading > 0)
+            nowMs += c.runMs[reading - 1];
+        ++reading;
+        return nowMs * 1000;
     };
     MeasureSamplingSpeed(&m_doc);
     EXPECT_EQ(m_doc.m_fSamplePeriod, c.period);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readings, SpeedElapsedTest,
-                         ::testing::Values(ElapsedCase{1000, 2100, 3.0f}, // the 2,100 ms example
-                                           ElapsedCase{0, 0, 0.0f},       // too fast to see: 0
-                                           ElapsedCase{0, 700, 1.0f},     //
-                                           ElapsedCase{0xFFFFFF00u, 2100,
-                                                       3.0f}, // the count wraps between readings
-                                           ElapsedCase{5, 1, 1.0f / 700.0f}));
+using Runs = std::vector<uint64_t>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, SpeedElapsedTest,
+    ::testing::Values(
+        ElapsedCase{1000, Runs(7, 300), 3.0f},        // 2,100 ms in all, as in the example
+        ElapsedCase{0, Runs(7, 0), 0.0f},             // too fast to see: 0
+        ElapsedCase{0, Runs(7, 100), 1.0f},           //
+        ElapsedCase{0xFFFFFF00u, Runs(7, 300), 3.0f}, // the count wraps during a run
+        ElapsedCase{5, Runs(7, 1), 0.01f},            //
+        ElapsedCase{0, {300, 300, 300, 900, 300, 300, 300}, 3.0f}, // one run on a busy machine
+        ElapsedCase{0, {2000, 301, 300, 299, 300, 5000, 298}, 3.0f},
+        ElapsedCase{0, {900, 800, 700, 300, 300, 300, 300}, 3.0f},   // three of seven
+        ElapsedCase{0, {900, 800, 700, 600, 300, 300, 300}, 6.0f})); // four are the majority
 
 struct TimerFailureCase {
     const char* label;
@@ -264,7 +299,7 @@ TEST_P(SpeedTimerFailureTest, EachFailureIsReportedAndTheMeasurementGoesOn) {
             boxes.push_back(entry);
     }
     EXPECT_EQ(boxes, c.boxes);
-    // Still a period: 2,100,000 accesses at a thousand per millisecond.
+    // Still a period: 300,000 accesses a run at a thousand per millisecond.
     EXPECT_EQ(m_doc.m_fSamplePeriod, 3.0f);
     EXPECT_EQ(m_journal.back(), "notice destroyed");
     // A failed capabilities call still asks for a usable period.
@@ -285,12 +320,11 @@ TEST_F(SpeedTest, BoxesComeAtTheirStepsInTheSequence) {
     m_timer.m_bFailCaps = true;
     m_timer.m_bFailEnd = true;
     MeasureSamplingSpeed(&m_doc);
-    const Journal expected = {
-        "notice created", "notice shown", "caps size 8",   kCapsBox,
-        "begin period 1", "class 256",    "thread 15",     "time",
-        "conversions",    "class 32",     "thread 0",      "time",
-        "end period 1",   kEndBox,        "notice closed", "notice destroyed",
-    };
+    const Journal expected = Concatenated({
+        {"notice created", "notice shown", "caps size 8", kCapsBox, "begin period 1"},
+        TimedRuns(),
+        {"end period 1", kEndBox, "notice closed", "notice destroyed"},
+    });
     EXPECT_EQ(m_journal, expected);
 }
 
@@ -301,21 +335,29 @@ TEST_F(SpeedTest, RunsWithoutANoticeWhenNoneIsProvided) {
     EXPECT_EQ(m_doc.m_fSamplePeriod, 3.0f);
 }
 
-struct VirtualClockCase {
+struct StallCase {
+    const char* label;
     uint16_t W;
+    std::vector<uint32_t> stalledRuns; // each loses 120 ms, 40 % of a run at W = 1
     float period;
 };
 
-class SpeedOnSimulatedConverter : public ::testing::TestWithParam<VirtualClockCase> {};
+class SpeedOnSimulatedConverter : public ::testing::TestWithParam<StallCase> {};
 
-// One bus cycle of 1 us per access, so W + 2 us per conversion, exactly.
+// One bus cycle of 1 us per access, so W + 2 us per conversion, exactly,
+// whichever runs a stall lengthened, as long as they are fewer than half.
 TEST_P(SpeedOnSimulatedConverter, MeasuresTheBusCyclesOfOneConversion) {
+    const StallCase& c = GetParam();
     ResetProcessSettings();
-    g_nWaitCycles = GetParam().W;
+    g_nWaitCycles = c.W;
     auto clock = std::make_shared<VirtualBusClock>();
     std::unique_ptr<SimulatedConverter> converter = CreateCalibratedConverter(clock);
+    StallingPort port(*converter, *clock);
+    const uint64_t accessesPerRun = uint64_t{kSpeedConversionsPerRun} * (c.W + 2u);
+    for (const uint32_t run : c.stalledRuns)
+        port.StallAt(run * accessesPerRun + accessesPerRun / 2, 120'000'000);
     PortBackend* previousPort = GetPortBackend();
-    SetPortBackend(converter.get());
+    SetPortBackend(&port);
     ClockMmTimer timer([&] { return static_cast<uint64_t>(clock->Elapsed()) / 1000; });
     RecordingPriorityControl priorities;
     CScopeDoc doc;
@@ -326,7 +368,7 @@ TEST_P(SpeedOnSimulatedConverter, MeasuresTheBusCyclesOfOneConversion) {
     }
     SetPortBackend(previousPort);
 
-    EXPECT_EQ(doc.m_fSamplePeriod, GetParam().period);
+    EXPECT_EQ(doc.m_fSamplePeriod, c.period);
     const std::vector<PriorityCall> calls = priorities.Calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[2], (PriorityCall{PriorityCall::Kind::kProcessClass, 0x20}));
@@ -334,8 +376,17 @@ TEST_P(SpeedOnSimulatedConverter, MeasuresTheBusCyclesOfOneConversion) {
     ResetProcessSettings();
 }
 
-INSTANTIATE_TEST_SUITE_P(WaitCycles, SpeedOnSimulatedConverter,
-                         ::testing::Values(VirtualClockCase{0, 2.0f}, VirtualClockCase{1, 3.0f},
-                                           VirtualClockCase{3, 5.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, SpeedOnSimulatedConverter,
+    ::testing::Values(StallCase{"QuietW0", 0, {}, 2.0f}, StallCase{"QuietW1", 1, {}, 3.0f},
+                      StallCase{"QuietW3", 3, {}, 5.0f}, StallCase{"FirstRunStalled", 1, {0}, 3.0f},
+                      StallCase{"MiddleRunStalled", 1, {3}, 3.0f},
+                      StallCase{"LastRunStalled", 1, {6}, 3.0f},
+                      StallCase{"ThreeRunsStalled", 3, {1, 4, 5}, 5.0f},
+                      // A machine busy through most of the runs is measured as busy.
+                      StallCase{"FourRunsStalled", 1, {0, 2, 4, 6}, 4.2f}),
+    [](const ::testing::TestParamInfo<StallCase>& param) {
+        return std::string(param.param.label);
+    });
 
 } // namespace

@@ -40,7 +40,8 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
                        "Recording...|&Export Sweep...|Export Pi&cture...|Export Sessio&n..."),
         QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
                        "Converter|-|Save config when exit|Start with demo signal|Measure speed "
-                       "at start|-|Signal source...|&Roll...|Remote control...|-|Measurements|"
+                       "at start|-|Signal source...|Measure speed again|&Roll...|Remote "
+                       "control...|-|Measurements|"
                        "Spectrum|Grid"),
         QStringLiteral("&Help|&About Zephtora..."),
     };

@@ -56,6 +56,8 @@ class FakeInstrument : public scpi::Instrument {
     std::vector<uint8_t> WaveformCodes() const override { return codes; }
     analysis::SweepMeasurements Measure() const override { return measurements; }
     std::string SourceDescription() const override { return source; }
+    scpi::Refusal MeasureSpeed() override { return Call("measure speed"); }
+    scpi::SweepTimingReport Timing() const override { return timing; }
 
     scpi::Refusal Call(const char* name) {
         if (refusal.empty())
@@ -74,4 +76,5 @@ class FakeInstrument : public scpi::Instrument {
     std::vector<uint8_t> codes;
     analysis::SweepMeasurements measurements;
     std::string source = "simulated converter";
+    scpi::SweepTimingReport timing{3e-6, false};
 };

@@ -3,6 +3,7 @@
 // client, bounds its lines and answers *OPC? once the record is on view.
 
 #include "acquisition/capture.h"
+#include "acquisition/sweep_timing.h"
 #include "frame/control_bar.h"
 #include "remote/listen_address.h"
 #include "remote/remote_control.h"
@@ -53,6 +54,27 @@ TEST_F(FrameInstrumentTest, ResetPressesDefaultAndHolds) {
     EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, 1.0f);
     EXPECT_FLOAT_EQ(m_doc->m_fTimeBase, 1.0f);
     EXPECT_FLOAT_EQ(m_doc->m_fYCorrection.load(), 1.0f);
+}
+
+// :CALibrate:SPEed is Tools > "Measure speed again"; :ACQuire:TIMing? reads
+// the measured period and the last sweep's judgment.
+TEST_F(FrameInstrumentTest, SpeedIsMeasuredThroughTheMenuCommandAndTimingRead) {
+    FrameInstrument scope = Instrument();
+    m_doc->m_fSamplePeriod = 123.0f;
+    EXPECT_DOUBLE_EQ(scope.Timing().samplePeriod, 123e-6);
+    EXPECT_FALSE(scope.Timing().doubtful);
+    std::atomic<int64_t> nowNs{0};
+    const SweepClock previous = SetSweepClock([&] { return nowNs.load(); });
+    m_doc->m_SweepTiming.CaptureBegins(1000);
+    nowNs = 200'000'000; // 200 ms for 1000 x 123 us
+    m_doc->m_SweepTiming.CaptureEnds();
+    m_doc->m_SweepTiming.Judge(1000, 123.0f);
+    SetSweepClock(previous);
+    EXPECT_TRUE(scope.Timing().doubtful);
+
+    EXPECT_EQ(scope.MeasureSpeed(), "");
+    EXPECT_NE(m_doc->m_fSamplePeriod, 123.0f); // the recording port's accesses, timed
+    EXPECT_FALSE(scope.Timing().doubtful);     // judged against the old period
 }
 
 TEST_F(FrameInstrumentTest, LevelInVoltsFollowsTheScalesOfTheMarker) {

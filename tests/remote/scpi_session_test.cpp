@@ -192,7 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"SyntaxAfterQuery", "*IDN?;:TRIG:LEV 1..2", "Zephtora,Zephtora,0,1.3\n",
                      kSyntaxError},
         ExchangeCase{"Junk", "\x7f\x80*IDN?", "", kInvalidCharacter},
-        ExchangeCase{"Source", ":SOUR?", "\"simulated converter\"\n", 0}),
+        ExchangeCase{"Source", ":SOUR?", "\"simulated converter\"\n", 0},
+        ExchangeCase{"Timing", ":ACQ:TIM?", "3e-06,0\n", 0},
+        ExchangeCase{"TimingIsAQuery", ":ACQ:TIM 1", "", kUndefinedHeader},
+        ExchangeCase{"SpeedIsACommand", ":CAL:SPE?", "", kUndefinedHeader},
+        ExchangeCase{"QuestionableQuiet", ":STAT:QUES:COND?", "0\n", 0},
+        ExchangeCase{"StatusByteQuiet", "*STB?", "0\n", 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SessionTest, SettingsReachTheInstrument) {
@@ -202,6 +207,24 @@ TEST_F(SessionTest, SettingsReachTheInstrument) {
     EXPECT_DOUBLE_EQ(m_instrument.level, 1.25);
     EXPECT_EQ(m_instrument.points, 250u);
     EXPECT_EQ(m_instrument.calls, (std::vector<std::string>{"run", "stop", "single", "reset"}));
+}
+
+// A sweep whose duration did not fit the measured period: the time axis is
+// questionable until a sweep fits again; the speed is measured on request.
+TEST_F(SessionTest, DoubtfulTimingIsAStatusBitAndTheSpeedIsMeasuredOnRequest) {
+    m_instrument.timing = {3.3e-6, true};
+    EXPECT_EQ(Send(":ACQuire:TIMing?"), "3.3e-06,1\n");
+    EXPECT_EQ(Send(":STATus:QUEStionable:CONDition?;*STB?"), "4;8\n");
+    Send(":CALibrate:SPEed");
+    EXPECT_EQ(m_instrument.calls, (std::vector<std::string>{"measure speed"}));
+    m_instrument.timing = {3e-6, false};
+    EXPECT_EQ(Send(":ACQ:TIM?;:STAT:QUES:COND?;*STB?"), "3e-06,0;0;0\n");
+    Send(":FOO");
+    EXPECT_EQ(Send("*STB?"), "4\n"); // an error waits in the queue
+    NextError();
+    m_instrument.refusal = "a dialog is open in the window";
+    Send(":CAL:SPE");
+    EXPECT_EQ(NextError(), "-221,\"Settings conflict;a dialog is open in the window\"\n");
 }
 
 TEST_F(SessionTest, AChangeTheWindowRefusesIsASettingsConflictWithItsReason) {
