@@ -137,10 +137,11 @@ QString RollControl::StatusText() const {
     if (!m_pRoll)
         return {};
     const double seconds = static_cast<double>(m_pRoll->Samples()) / m_request.rateHz;
-    QString text = QStringLiteral("Roll %1/s: %2 s, %3 late")
-                       .arg(m_request.rateHz)
-                       .arg(seconds, 0, 'f', 1)
-                       .arg(m_pRoll->Late());
+    QString text =
+        QStringLiteral("Roll %1/s: %2 s, %3")
+            .arg(m_request.rateHz)
+            .arg(seconds, 0, 'f', 1)
+            .arg(QString::fromStdString(GapCountsText(m_pRoll->Gaps(), m_pRoll->Missed())));
     if (m_pWriter)
         text += QStringLiteral(", recording to %1").arg(m_request.recordFile);
     return text;

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -35,7 +36,11 @@ TEST(RecordProgram, RecordsForTheDurationAndPrintsOneSummaryLine) {
         RunProgram({"--simulate", "--record", file, "--rate", "1000", "--duration", "0.05"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("50 samples, 0.050 s, ")) << run.out.toStdString();
-    EXPECT_TRUE(run.out.endsWith(" late conversions\n")) << run.out.toStdString();
+    // The gaps and the samples filled in their places (machine-dependent).
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(", \\d+ gaps?, \\d+ missed samples?\n$"))
+                    .match(run.out)
+                    .hasMatch())
+        << run.out.toStdString();
     EXPECT_EQ(run.out.count('\n'), 1);
     auto rec = OpenRecording(file);
     ASSERT_TRUE(rec);
