@@ -66,6 +66,7 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
     if (roll.End() == RollEnd::kRunning)
         loop.exec();
     roll.Stop();
+    writer->SetGaps(roll.GapLog().All());
     writer->Finish();
 
     const uint64_t samples = writer->SamplesWritten();
