@@ -38,6 +38,7 @@ OnView ResolveOnView(const CScopeDoc& doc, const OnViewDescription* description)
                                                   : sweepLength;
     onView.triggerMode = description->triggerApplies ? doc.m_nTriggerMode.load() : 0;
     onView.bits = description->bits;
+    onView.gaps = description->gaps;
     return onView;
 }
 

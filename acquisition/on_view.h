@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class CScopeDoc;
 
@@ -24,6 +25,7 @@ struct OnView {
     uint32_t drawnLength = 0;     // samples the view draws from the buffer's start
     int32_t triggerMode = 0;      // the live mode where a trigger applies, else 0 (off)
     uint8_t bits = 8;
+    std::vector<SampleGap> gaps; // filled runs, by index in the source
 };
 
 // How the samples in the locked buffer are read. Before anything described

@@ -89,18 +89,31 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
     SettleStrobe(W);
     DeadlineSequence deadlines(pacer.NowNs(), rate);
     uint64_t k = 0;
+    // Places of missed deadlines still to fill, and the code they get.
+    uint64_t fill = 0;
+    uint8_t lastGood = 0;
+    bool haveGood = false;
+    // The gap being filled no longer than the roll lasts.
+    const auto endGap = [&] {
+        counters.gaps.ShortenLast(fill);
+        fill = 0;
+    };
     for (;;) {
         std::size_t n = block.size();
         if (settings.sampleLimit > 0)
             n = static_cast<std::size_t>(std::min<uint64_t>(n, settings.sampleLimit - k));
         bool stopped = false;
         bool failed = false;
-        uint64_t late = 0;
         std::size_t j = 0;
         uint8_t* const out = block.data();
         for (; j < n; ++j, deadlines.Advance()) {
+            if (fill > 0) {
+                out[j] = lastGood;
+                --fill;
+                continue;
+            }
             const int64_t deadline = deadlines.Next();
-            const int64_t lateness = pacer.PaceTo(deadline, kWaitSliceNs);
+            int64_t lateness = pacer.PaceTo(deadline, kWaitSliceNs);
             if (lateness < 0) {
                 // Ahead: waited for already when short, in stoppable slices when long.
                 if (-lateness > kWaitSliceNs &&
@@ -108,11 +121,27 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
                     stopped = true;
                     break;
                 }
+                // A wait that ended more than a period late (the machine busy
+                // elsewhere) has missed deadlines as a late start has.
+                const int64_t woke = pacer.NowNs() - deadline;
+                if (woke > period)
+                    lateness = woke;
                 // A wait shorter than a bus cycle leaves nothing to take up.
-                if (-lateness >= platform::kBusCycleNs)
+                else if (-lateness >= platform::kBusCycleNs)
                     port->Resume();
-            } else if (lateness > period) {
-                ++late;
+            }
+            if (lateness > period && haveGood) {
+                // This deadline and every one passed since are gone: taking
+                // them now would be a burst at the wrong times. They keep
+                // their places with the last good code; the next conversion
+                // is the one whose deadline is the newest passed.
+                uint64_t missed = static_cast<uint64_t>(lateness / period);
+                if (settings.sampleLimit > 0)
+                    missed = std::min(missed, settings.sampleLimit - (k + j));
+                counters.gaps.Record({k + j, missed});
+                out[j] = lastGood;
+                fill = missed - 1;
+                continue;
             }
             out[j] = ConvertSample(W);
             // The code of a conversion with a failed access is not a sample.
@@ -120,15 +149,17 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
                 failed = true;
                 break;
             }
+            lastGood = out[j];
+            haveGood = true;
         }
         k += j;
-        if (late)
-            counters.late.fetch_add(late, std::memory_order_relaxed);
         const std::span<const uint8_t> done(block.data(), j);
         if (!done.empty()) {
             ring.Append(done);
             counters.samples.fetch_add(done.size(), std::memory_order_relaxed);
             const bool taken = !sink || sink(done);
+            if (failed || !taken)
+                endGap();
             if (onBlock)
                 onBlock();
             if (failed)
@@ -140,8 +171,10 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
             return RollEnd::kPortFailed;
         if (settings.sampleLimit > 0 && k >= settings.sampleLimit)
             return RollEnd::kLimitReached;
-        if (stopped || stop.Requested())
+        if (stopped || stop.Requested()) {
+            endGap();
             return RollEnd::kStopped;
+        }
     }
 }
 

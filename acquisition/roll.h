@@ -3,14 +3,18 @@
 // sweeps. Each conversion is a sweep's (W strobe writes, the read, the idle
 // write), after one settling run as before a sweep; their times are absolute
 // deadlines on a pacer, start + k / rate, so waits that end late do not add
-// up to a drift. A conversion that comes more than one period after its
-// deadline is counted as late.
+// up to a drift. A conversion that would come more than one period after
+// its deadline is not made: the deadlines that have passed are skipped, their
+// places filled with the last good code, and the run kept as a gap
+// (roll_gaps.h), so the samples' times stay true and no burst of conversions
+// pretends to be on time.
 //
 // Samples go out in blocks of about 20 ms (at least 20 a second whenever the
 // rate gives that many samples): into the ring the view reads, to the sink
 // (a recording), and then a notice to whoever shows them.
 
 #include "acquisition/capture.h"
+#include "acquisition/roll_gaps.h"
 #include "acquisition/roll_ring.h"
 #include "acquisition/stop_poll.h"
 #include "platform/pacer.h"
@@ -36,8 +40,8 @@ struct RollSettings {
 enum class RollEnd { kRunning, kStopped, kLimitReached, kSinkRefused, kPortFailed };
 
 struct RollCounters {
-    std::atomic<uint64_t> samples{0};
-    std::atomic<uint64_t> late{0};
+    std::atomic<uint64_t> samples{0}; // converted and filled alike
+    RollGapLog gaps;                  // the filled runs among them
 };
 
 // Takes each block; false ends the roll (a recording that has stopped).
@@ -90,7 +94,10 @@ class RollCapture {
 
     const RollRing& Ring() const { return m_ring; }
     uint64_t Samples() const { return m_counters.samples.load(std::memory_order_relaxed); }
-    uint64_t Late() const { return m_counters.late.load(std::memory_order_relaxed); }
+    // Runs of missed deadlines, and the samples filled in their places.
+    uint64_t Gaps() const { return m_counters.gaps.Gaps(); }
+    uint64_t Missed() const { return m_counters.gaps.Missed(); }
+    const RollGapLog& GapLog() const { return m_counters.gaps; }
     const RollSettings& Settings() const { return m_settings; }
 
   private:

@@ -9,6 +9,7 @@
 // system and take memory only once a sweep writes them, so a short sweep
 // costs only what it holds, and a byte no sweep wrote reads as 0.
 
+#include "acquisition/roll_gaps.h"
 #include "platform/zeroed_pages.h"
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How the samples in the buffer are to be read, published with them by
 // whatever is on view: the live sweep, the roll or a recording (see
@@ -42,6 +44,10 @@ struct OnViewDescription {
     // How many samples the view draws from the buffer's start. Empty: the
     // live sweep length, as a live sweep is drawn.
     std::optional<uint32_t> drawnLength;
+    // The runs of late conversions filled with the last good code among
+    // them (the roll's, a recording's), by index in the source; the view
+    // marks each.
+    std::vector<SampleGap> gaps;
 };
 
 // A live sweep of count samples at samplePeriodUs: scaled by the live input

@@ -95,7 +95,7 @@ void BM_RollRecording(benchmark::State& state) {
             state.SkipWithError(writer->Message().c_str());
         state.counters["peak_rss_before_MB"] = before;
         state.counters["peak_rss_after_MB"] = after;
-        state.counters["late"] = static_cast<double>(counters.late.load());
+        state.counters["missed"] = static_cast<double>(counters.gaps.Missed());
         state.counters["written"] = static_cast<double>(writer->SamplesWritten());
         std::filesystem::remove(file);
         state.ResumeTiming();

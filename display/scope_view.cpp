@@ -3,6 +3,7 @@
 #include "acquisition/on_view.h"
 #include "acquisition/scope_doc.h"
 #include "display/annotations.h"
+#include "display/gap_marks.h"
 #include "display/graticule.h"
 #include "display/offscreen_dc.h"
 #include "display/painter_dc.h"
@@ -146,6 +147,7 @@ void CScopeView::OnDraw(CDC* pDC) {
         dc.SelectObject(initialPen);
         const TraceGeometry geometry{client.height, settings.timeBase, settings.yCorrection};
         DrawSweep(dc, trigger, sampleCount, geometry);
+        DrawGapMarks(dc, onView, settings.timeBase);
     }
     // 12. Everything selected goes back before the objects go.
     dc.SelectObject(initialFont);

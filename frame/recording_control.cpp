@@ -102,6 +102,7 @@ storage::CodeRead RecordingControl::ShowWindow() {
     const storage::CodeRead read = m_pRecording->ReadCodes(m_nFirst, length, samples.data());
     description.count = static_cast<uint32_t>(read.count);
     description.drawnLength = description.count;
+    description.gaps = GapsWithin(m_pRecording->Gaps(), m_nFirst, m_nFirst + read.count);
     m_doc.m_Samples.Relabel(samples, description);
     return read;
 }

@@ -74,6 +74,8 @@ void RollControl::Stop() {
 void RollControl::FinishRecording() {
     if (!m_pWriter)
         return;
+    // The roll has ended: its gaps are all known, and end the file as labels.
+    m_pWriter->SetGaps(m_pRoll->GapLog().All());
     auto done = std::make_shared<std::atomic<bool>>(false);
     storage::WavWriter* writer = m_pWriter.get();
     m_finishing.push_back({std::move(m_pWriter), done});
@@ -126,6 +128,7 @@ bool RollControl::ShowNewest() {
         description.count = static_cast<uint32_t>(held);
         description.sourceStart = total - held;
         description.drawnLength = static_cast<uint32_t>(count);
+        description.gaps = m_pRoll->GapLog().Within(total - held, total);
         m_doc.m_Samples.Relabel(samples, description);
     }
     const bool fresh = total != m_nShown;
@@ -137,10 +140,11 @@ QString RollControl::StatusText() const {
     if (!m_pRoll)
         return {};
     const double seconds = static_cast<double>(m_pRoll->Samples()) / m_request.rateHz;
-    QString text = QStringLiteral("Roll %1/s: %2 s, %3 late")
-                       .arg(m_request.rateHz)
-                       .arg(seconds, 0, 'f', 1)
-                       .arg(m_pRoll->Late());
+    QString text =
+        QStringLiteral("Roll %1/s: %2 s, %3")
+            .arg(m_request.rateHz)
+            .arg(seconds, 0, 'f', 1)
+            .arg(QString::fromStdString(GapCountsText(m_pRoll->Gaps(), m_pRoll->Missed())));
     if (m_pWriter)
         text += QStringLiteral(", recording to %1").arg(m_request.recordFile);
     return text;

@@ -69,9 +69,9 @@ class RollControl {
     // Copies the newest samples into the published sweep; true when new
     // ones came since the last call.
     bool ShowNewest();
-    // "Roll 1000/s: 12.3 s, 0 late" (and the file while recording).
+    // "Roll 1000/s: 12.3 s, 0 gaps, 0 missed samples" (and the file while
+    // recording).
     QString StatusText() const;
-    uint64_t Late() const { return m_pRoll ? m_pRoll->Late() : 0; }
     // How what the roll puts on view is read: the roll's period, the live
     // input correction, no trigger.
     OnViewDescription Description() const;

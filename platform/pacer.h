@@ -2,10 +2,12 @@
 // The clock a paced capture (the roll) keeps its deadlines by. Deadlines are
 // absolute, so waits that end a little late do not add up to a drift.
 //
-// MonotonicPacer: the real clock. A long wait sleeps until shortly before
-// the deadline (clock_nanosleep with TIMER_ABSTIME on Linux) and spins only
-// the last stretch, so short periods are kept without burning a core on long
-// ones. VirtualPacer: the simulated converter's virtual bus clock; a wait
+// MonotonicPacer: the real clock. A wait sleeps until shortly before the
+// deadline (clock_nanosleep with TIMER_ABSTIME on Linux, with the thread's
+// timer slack at its least) and spins only the last stretch: as long as the
+// sleeps have lately woken late (SleepMargin), so a rate whose period is
+// longer than that sleeps most of it, and only a rate that needs it spins.
+// VirtualPacer: the simulated converter's virtual bus clock; a wait
 // moves its time on at once, so tests and benchmarks run at full speed with
 // exact times.
 
@@ -35,12 +37,52 @@ class Pacer {
     }
 };
 
+// How long before a deadline a sleep must end: a little more than the
+// sleeps have lately woken late. The largest wake-up seen decays by a 32nd
+// per sleep, so one slow wake-up (the machine busy) widens the margin at
+// once and a quiet machine narrows it again within a few dozen sleeps.
+class SleepMargin {
+  public:
+    static constexpr int64_t kLeastNs = 20'000;
+    static constexpr int64_t kMostNs = 200'000; // the whole margin before it adapted
+    int64_t Ns() const { return m_nMarginNs; }
+    // A sleep meant to end at some time ended wokeLateNs after it.
+    void Observe(int64_t wokeLateNs);
+    // A wait too short for a sleep: the margin decays as after a punctual
+    // wake-up, so a period shorter than a wide margin is tried with a
+    // sleep again (and a margin never learns from one stays spinning).
+    void Spun() { Observe(0); }
+
+  private:
+    int64_t m_nPeakNs = kMostNs;
+    int64_t m_nMarginNs = kMostNs;
+};
+
+// The wait of MonotonicPacer over any clock with NowNs() and
+// SleepUntil(ns): a sleep to the margin before the deadline when there is
+// room for one, then a spin to the deadline.
+template <class Clock> void SleepThenSpin(Clock& clock, SleepMargin& margin, int64_t deadlineNs) {
+    const int64_t marginNs = margin.Ns();
+    if (deadlineNs - clock.NowNs() > marginNs) {
+        const int64_t wakeAt = deadlineNs - marginNs;
+        clock.SleepUntil(wakeAt);
+        margin.Observe(clock.NowNs() - wakeAt);
+    } else {
+        margin.Spun();
+    }
+    while (clock.NowNs() < deadlineNs) {
+    }
+}
+
 class MonotonicPacer final : public Pacer {
   public:
-    // Below this the wait spins: a sleep's wake-up can be this late.
-    static constexpr int64_t kSpinNs = 200'000;
     int64_t NowNs() override;
     void WaitUntil(int64_t deadlineNs) override;
+    // The margin the waits now keep (for the benchmark and the tests).
+    int64_t MarginNs() const { return m_margin.Ns(); }
+
+  private:
+    SleepMargin m_margin;
 };
 
 class VirtualPacer final : public Pacer {
@@ -61,5 +103,9 @@ class VirtualPacer final : public Pacer {
 
 // Sleeps until the monotonic clock reads deadlineNs (the clock NowNs uses).
 void SleepUntilMonotonic(int64_t deadlineNs);
+// Makes the calling thread's sleeps end as close to their time as the
+// system allows (Linux: a timer slack of 1 ns instead of 50 µs); once per
+// thread is enough, later calls cost nothing.
+void TightenTimerSlack();
 
 } // namespace platform

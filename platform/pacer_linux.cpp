@@ -1,6 +1,7 @@
 #include "platform/pacer.h"
 
 #include <cerrno>
+#include <sys/prctl.h>
 #include <time.h>
 
 namespace platform {
@@ -11,6 +12,16 @@ void SleepUntilMonotonic(int64_t deadlineNs) {
     at.tv_sec = static_cast<time_t>(deadlineNs / 1'000'000'000);
     at.tv_nsec = static_cast<long>(deadlineNs % 1'000'000'000);
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+void TightenTimerSlack() {
+    // The default slack lets a sleep end up to 50 µs late, a tenth of a
+    // period at 10,000/s: the margin (and the spin) would have to cover it.
+    thread_local bool tightened = false;
+    if (!tightened) {
+        tightened = true;
+        (void)::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     }
 }
 

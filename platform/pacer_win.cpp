@@ -10,4 +10,7 @@ void SleepUntilMonotonic(int64_t deadlineNs) {
         std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlineNs)));
 }
 
+// Windows has no per-thread slack; its sleeps keep the margin wide instead.
+void TightenTimerSlack() {}
+
 } // namespace platform

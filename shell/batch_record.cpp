@@ -83,12 +83,13 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
             loop.exec();
     }
     roll.Stop();
+    writer->SetGaps(roll.GapLog().All());
     writer->Finish();
 
     const uint64_t samples = writer->SamplesWritten();
-    std::printf("%llu samples, %.3f s, %llu late conversions\n",
-                static_cast<unsigned long long>(samples), static_cast<double>(samples) / rate,
-                static_cast<unsigned long long>(roll.Late()));
+    std::printf("%llu samples, %.3f s, %s\n", static_cast<unsigned long long>(samples),
+                static_cast<double>(samples) / rate,
+                GapCountsText(roll.Gaps(), roll.Missed()).c_str());
     std::fflush(stdout);
     // The file keeps every sample before the failed request, and says so.
     if (const std::string failure = roll.PortFailure(); !failure.empty())

@@ -1,5 +1,6 @@
 #include "storage/wav_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +40,11 @@ std::string InfoList(const WavInfo& info) {
     PutInfoEntry(entries, "ICRD", info.startTime);
     PutInfoEntry(entries, "ISRC", info.source);
     PutInfoEntry(entries, "ISFT", info.software);
+    // Fixed width: zeros after the text up to the room, so the header keeps
+    // its length as the counts grow.
+    std::string gaps = GapCountsText(info.gaps, info.missedSamples);
+    gaps.resize(kGapEntrySize - 1, '\0');
+    PutInfoEntry(entries, "IGAP", gaps);
     std::string list = "LIST";
     PutU32(list, static_cast<uint32_t>(entries.size()));
     return list + entries;
@@ -48,10 +54,11 @@ constexpr uint32_t kDs64Size = 28; // riff size, data size, sample count, table 
 
 } // namespace
 
-std::string BuildWavHeader(const WavInfo& info, uint64_t dataBytes, bool rf64) {
+std::string BuildWavHeader(const WavInfo& info, uint64_t dataBytes, bool rf64,
+                           uint64_t trailerBytes) {
     const std::string list = InfoList(info);
     const uint64_t headerAfterRiffId = 4 + (8 + kDs64Size) + (8 + 16) + list.size() + 8;
-    const uint64_t riffSize = headerAfterRiffId + dataBytes;
+    const uint64_t riffSize = headerAfterRiffId + dataBytes + trailerBytes;
 
     std::string fmt = "fmt ";
     PutU32(fmt, 16);
@@ -82,6 +89,82 @@ std::string BuildWavHeader(const WavInfo& info, uint64_t dataBytes, bool rf64) {
     out += list;
     out += "data";
     PutU32(out, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(dataBytes));
+    return out;
+}
+
+std::string GapLabel(const SampleGap& gap, uint32_t sampleRate) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%.*s%llu %s (%.1f ms) filled with the last good code",
+                  static_cast<int>(kGapLabelPrefix.size()), kGapLabelPrefix.data(),
+                  static_cast<unsigned long long>(gap.count), gap.count == 1 ? "sample" : "samples",
+                  sampleRate ? 1e3 * static_cast<double>(gap.count) / sampleRate : 0.0);
+    return text;
+}
+
+namespace {
+
+// A subchunk of "adtl": id, size, body, pad to even.
+void PutSubchunk(std::string& out, std::string_view id, const std::string& body) {
+    out.append(id);
+    PutU32(out, static_cast<uint32_t>(body.size()));
+    out += body;
+    if (body.size() % 2)
+        out.push_back('\0');
+}
+
+} // namespace
+
+std::string BuildWavTrailer(std::span<const SampleGap> gaps, uint64_t dataBytes,
+                            uint32_t sampleRate) {
+    std::string points;
+    std::string notes = "adtl";
+    uint32_t id = 0;
+    for (const SampleGap& gap : gaps) {
+        if (gap.count == 0 || gap.first > 0xFFFFFFFFull)
+            continue;
+        ++id;
+        const auto first = static_cast<uint32_t>(gap.first);
+        const auto length =
+            static_cast<uint32_t>(std::min<uint64_t>(gap.count, 0xFFFFFFFFull - gap.first));
+        // The cue point: its id, its place in play order, the chunk it lies
+        // in ("data", from its start), and its sample.
+        PutU32(points, id);
+        PutU32(points, first);
+        points += "data";
+        PutU32(points, 0);
+        PutU32(points, 0);
+        PutU32(points, first);
+        const std::string label = GapLabel(gap, sampleRate);
+        std::string labl;
+        PutU32(labl, id);
+        labl += label;
+        labl.push_back('\0');
+        PutSubchunk(notes, "labl", labl);
+        // The labelled text: the gap's length makes the point a region.
+        std::string ltxt;
+        PutU32(ltxt, id);
+        PutU32(ltxt, length);
+        ltxt += "rgn ";
+        PutU16(ltxt, 0); // country
+        PutU16(ltxt, 0); // language
+        PutU16(ltxt, 0); // dialect
+        PutU16(ltxt, 0); // code page
+        ltxt += label;
+        ltxt.push_back('\0');
+        PutSubchunk(notes, "ltxt", ltxt);
+    }
+    if (id == 0)
+        return {};
+    std::string out;
+    if (dataBytes % 2)
+        out.push_back('\0');
+    out += "cue ";
+    PutU32(out, static_cast<uint32_t>(4 + points.size()));
+    PutU32(out, id);
+    out += points;
+    out += "LIST";
+    PutU32(out, static_cast<uint32_t>(notes.size()));
+    out += notes;
     return out;
 }
 

@@ -5,8 +5,9 @@
 //   "RIFF" size "WAVE"
 //   "fmt " 16 bytes          PCM, 1 channel, rate, 8 bits
 //   "JUNK" 28 bytes          room for the "ds64" chunk once the data passes 4 GiB
-//   "LIST" "INFO" ...        scale, start time, source, program version
+//   "LIST" "INFO" ...        scale, start time, source, program version, gaps
 //   "data" size codes...
+//   [pad] "cue " "LIST" "adtl"  the gaps as labelled ranges, once it is finished
 //
 // The LIST chunk sits before the data, where every reader looks for it; its
 // length is fixed when the recording starts, so the data always begins at the
@@ -18,9 +19,22 @@
 // right after "WAVE". An odd number of samples gets no pad byte at the end:
 // some readers would take it for one more sample, and all of them read the
 // last chunk without it.
+//
+// A recording with gaps (late conversions filled with the last good code)
+// ends, once finished, with a "cue " chunk and a "LIST" "adtl" chunk after
+// the data: a cue point at each gap's first sample, labelled ("labl") and
+// given the gap's length ("ltxt", a region), which audio editors show as
+// labels or regions. After the data, so the data starts where it always
+// does and every reader that stops at the data reads the samples as before;
+// the data then gets its pad byte when odd, as the RIFF rules want before a
+// following chunk. The INFO entry IGAP gives the counts ("2 gaps, 158 missed
+// samples") in a fixed width, so the header's length does not change.
+
+#include "acquisition/roll_gaps.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,16 +46,35 @@ struct WavInfo {
     std::string startTime;             // ISO 8601, UTC: "2026-12-17T09:35:53Z"
     std::string source;                // "simulated converter (1 kHz calibrator)"
     std::string software;              // "Zephtora 1.3"
+    uint64_t gaps = 0;                 // runs of late conversions filled
+    uint64_t missedSamples = 0;        // the samples filled in them
 };
 
 // The INFO entries we write: ICMT carries the scale as "scale V/code",
-// ICRD the start time, ISRC the source, ISFT the program.
+// ICRD the start time, ISRC the source, ISFT the program, IGAP the gaps.
 inline constexpr std::string_view kScalePrefix = "scale ";
+// The room of the IGAP entry's text, with its terminating zero: two counts
+// of up to 20 digits and their words.
+inline constexpr std::size_t kGapEntrySize = 64;
+// The label of a gap's cue point begins with this.
+inline constexpr std::string_view kGapLabelPrefix = "late: ";
 inline constexpr std::string_view kScaleSuffix = " V/code";
 
 // The whole header for dataBytes of data (every byte before the first code).
 // rf64: the header of an RF64 file. Its length does not depend on dataBytes.
-std::string BuildWavHeader(const WavInfo& info, uint64_t dataBytes, bool rf64);
+// trailerBytes: what follows the data (BuildWavTrailer's), counted in the
+// RIFF size.
+std::string BuildWavHeader(const WavInfo& info, uint64_t dataBytes, bool rf64,
+                           uint64_t trailerBytes = 0);
+
+// What follows dataBytes of data for these gaps: the pad byte when the data
+// is odd, the "cue " chunk and the "LIST" "adtl" chunk. Empty without gaps.
+// Cue points hold 32-bit sample positions: gaps beyond them are left out.
+std::string BuildWavTrailer(std::span<const SampleGap> gaps, uint64_t dataBytes,
+                            uint32_t sampleRate);
+
+// "late: 158 samples (15.8 ms) filled with the last good code".
+std::string GapLabel(const SampleGap& gap, uint32_t sampleRate);
 
 // Where the data starts in a file with this header.
 inline std::size_t WavDataOffset(const WavInfo& info) {

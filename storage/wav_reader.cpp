@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +98,9 @@ bool WavRecording::ParseChunks(std::string* why) {
                 dataSize = dataSize64;
             // A recording cut short (killed, power lost) may hold more than its
             // header states, a damaged one less: show what is really there.
+            // Chunks after the data only where the data is all there.
+            if (dataSize <= bodyRoom)
+                ParseAfterData(body + dataSize + (dataSize % 2), size);
             dataSize = std::min(dataSize, bodyRoom);
             m_nDataOffset = body;
             m_nCount = dataSize / static_cast<uint64_t>(m_nBits / 8);
@@ -161,6 +165,73 @@ void WavRecording::ParseInfo(uint32_t chunkSize, uint64_t at) {
         }
         entry += 8 + entrySize + (entrySize % 2);
     }
+}
+
+namespace {
+
+// What the "cue " and "adtl" chunks say of one cue point.
+struct CuePoint {
+    uint64_t sample = 0;
+    uint64_t length = 0;
+    std::string label;
+};
+
+void ParseCue(const std::vector<uint8_t>& body, std::map<uint32_t, CuePoint>& points) {
+    if (body.size() < 4)
+        return;
+    const uint32_t count = U32(body.data());
+    for (uint64_t i = 0; i < count && 4 + 24 * (i + 1) <= body.size(); ++i) {
+        const uint8_t* p = body.data() + 4 + 24 * i;
+        points[U32(p)].sample = U32(p + 20); // the sample offset within "data"
+    }
+}
+
+void ParseAdtl(const std::vector<uint8_t>& body, std::map<uint32_t, CuePoint>& points) {
+    uint64_t at = 4; // past "adtl"
+    while (at + 8 <= body.size()) {
+        const uint8_t* p = body.data() + at;
+        const uint32_t size = U32(p + 4);
+        if (at + 8 + size > body.size())
+            break;
+        const uint8_t* sub = p + 8;
+        if (IdIs(p, "labl") && size >= 4)
+            points[U32(sub)].label = EntryText(sub + 4, size - 4);
+        else if (IdIs(p, "ltxt") && size >= 20)
+            points[U32(sub)].length = U32(sub + 4);
+        at += 8 + uint64_t{size} + (size % 2);
+    }
+}
+
+} // namespace
+
+void WavRecording::ParseAfterData(uint64_t at, uint64_t size) {
+    std::map<uint32_t, CuePoint> points;
+    while (at + 8 <= size) {
+        uint8_t chunk[8];
+        if (!ReadExactly(*m_pFile, at, chunk, sizeof chunk))
+            break;
+        const uint32_t chunkSize = U32(chunk + 4);
+        const uint64_t body = at + 8;
+        if (chunkSize > kLargestInfo * 64 || size - body < chunkSize)
+            break;
+        const bool cue = IdIs(chunk, "cue ");
+        if (cue || IdIs(chunk, "LIST")) {
+            std::vector<uint8_t> bytes(chunkSize);
+            if (!ReadExactly(*m_pFile, body, bytes.data(), bytes.size()))
+                break;
+            if (cue)
+                ParseCue(bytes, points);
+            else if (chunkSize >= 4 && IdIs(bytes.data(), "adtl"))
+                ParseAdtl(bytes, points);
+        }
+        at = body + chunkSize + (chunkSize % 2);
+    }
+    // Ours only: another program's markers are not gaps.
+    for (const auto& [id, point] : points)
+        if (point.label.starts_with(kGapLabelPrefix) && point.length > 0)
+            m_gaps.push_back({point.sample, point.length});
+    std::sort(m_gaps.begin(), m_gaps.end(),
+              [](const SampleGap& a, const SampleGap& b) { return a.first < b.first; });
 }
 
 bool WavRecording::NoticeShrink() {

@@ -11,12 +11,14 @@
 // by its top byte (offset to unsigned). Without our scale entry the codes are
 // taken on the converter's 5 V scale.
 
+#include "acquisition/roll_gaps.h"
 #include "storage/read_only_file.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace storage {
 
@@ -44,6 +46,9 @@ class WavRecording {
     const std::string& StartTime() const { return m_startTime; }
     const std::string& Source() const { return m_source; }
     const std::string& Software() const { return m_software; }
+    // The gaps the recording marks (its cue ranges labelled "late: ..."),
+    // in order; those of a recording cut short before its end are not there.
+    const std::vector<SampleGap>& Gaps() const { return m_gaps; }
 
     // Samples first .. first+count-1 (clipped to the recording) into out.
     // A file found shorter than before (or a failed read) is a problem
@@ -55,6 +60,8 @@ class WavRecording {
     bool ParseChunks(std::string* why);
     bool ParseFormat(uint32_t chunkSize, uint64_t at, uint64_t bodyRoom, std::string* why);
     void ParseInfo(uint32_t chunkSize, uint64_t at);
+    // The chunks after the data: cue points and their labels and lengths.
+    void ParseAfterData(uint64_t at, uint64_t size);
     // Notices a file that ends before the samples counted so far; true when
     // it did (the count is then what remains).
     bool NoticeShrink();
@@ -69,6 +76,7 @@ class WavRecording {
     double m_fVoltsPerCode = 5.0 / 256.0;
     bool m_bHasScale = false;
     std::string m_startTime, m_source, m_software;
+    std::vector<SampleGap> m_gaps;
 };
 
 } // namespace storage

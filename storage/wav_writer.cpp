@@ -107,6 +107,11 @@ void WavWriter::RequestFinish(std::function<void()> onFinished) {
     m_wake.notify_one();
 }
 
+void WavWriter::SetGaps(std::vector<SampleGap> gaps) {
+    std::lock_guard lock(m_mutex);
+    m_gaps = std::move(gaps);
+}
+
 std::string WavWriter::Message() const {
     std::lock_guard lock(m_mutex);
     return m_message;
@@ -197,11 +202,13 @@ bool WavWriter::WriteQueued() {
 // the disk holds.
 bool WavWriter::WriteHeader(bool final) {
     const uint64_t samples = SamplesWritten();
+    if (final && !WriteGaps(samples))
+        return false;
     int error = m_pFile->Sync();
-    const uint64_t riffSize = m_nDataOffset - 8 + samples;
+    const uint64_t riffSize = m_nDataOffset - 8 + samples + m_nTrailerBytes;
     if (riffSize > m_options.rf64Threshold)
         m_bRf64 = true;
-    const std::string header = BuildWavHeader(m_info, samples, m_bRf64);
+    const std::string header = BuildWavHeader(m_info, samples, m_bRf64, m_nTrailerBytes);
     if (error == 0)
         error = m_pFile->WriteAt(0, header.data(), header.size());
     if (error == 0 && final)
@@ -212,6 +219,33 @@ bool WavWriter::WriteHeader(bool final) {
     }
     if (m_options.onHeaderUpdate)
         m_options.onHeaderUpdate(samples);
+    return true;
+}
+
+// The gaps within the samples on the disk, after them; their counts go into
+// the header written next.
+bool WavWriter::WriteGaps(uint64_t samples) {
+    std::vector<SampleGap> gaps;
+    {
+        std::lock_guard lock(m_mutex);
+        gaps = m_gaps;
+    }
+    std::erase_if(gaps, [samples](const SampleGap& gap) { return gap.first >= samples; });
+    m_info.gaps = gaps.size();
+    m_info.missedSamples = 0;
+    for (SampleGap& gap : gaps) {
+        gap.count = std::min(gap.count, samples - gap.first);
+        m_info.missedSamples += gap.count;
+    }
+    const std::string trailer = BuildWavTrailer(gaps, samples, m_info.sampleRate);
+    if (trailer.empty())
+        return true;
+    if (const int error =
+            m_pFile->WriteAt(m_nDataOffset + samples, trailer.data(), trailer.size())) {
+        StopWithError(error);
+        return false;
+    }
+    m_nTrailerBytes = trailer.size();
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace storage {
 
@@ -63,6 +64,11 @@ class WavWriter {
     // recording has stopped, or stops now because the block does not fit.
     bool Append(std::span<const uint8_t> codes);
 
+    // Owner's thread, before Finish: the recording's gaps (late conversions
+    // filled with the last good code). Those within the samples written end
+    // the file as labelled cue ranges, and their counts go into its INFO.
+    void SetGaps(std::vector<SampleGap> gaps);
+
     // Writes what is queued, the final header, and closes the file. Returns
     // once done; later calls do nothing. For callers that may wait (a run
     // without a window).
@@ -88,6 +94,7 @@ class WavWriter {
     void ThreadProc();
     bool WriteQueued();
     bool WriteHeader(bool final);
+    bool WriteGaps(uint64_t samples);
     bool PutInPlace();
     void StopWithError(int errorNumber);
     void RequestFinish(std::function<void()> onFinished);
@@ -97,6 +104,7 @@ class WavWriter {
     WavWriterOptions m_options;
     std::unique_ptr<RecordingFile> m_pFile;
     uint64_t m_nDataOffset;
+    uint64_t m_nTrailerBytes = 0; // the cue chunks after the data, once written
     bool m_bRf64 = false;
     bool m_bInPlace = false; // the file has taken the target's name
 
@@ -112,6 +120,7 @@ class WavWriter {
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::string m_message;
+    std::vector<SampleGap> m_gaps;
     std::function<void()> m_onFinished;
     std::thread m_thread;
     bool m_bFinishRequested = false; // the owner's thread only

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 #include <thread>
@@ -61,26 +62,121 @@ class RollTest : public ::testing::Test {
     int m_nBlocks = 0;
 };
 
-TEST_F(RollTest, ConversionsKeepAbsoluteDeadlinesAndOnlyVeryLateOnesCount) {
+TEST_F(RollTest, MissedDeadlinesAreSkippedAndFilledNotTakenInABurst) {
     ScriptedPacer pacer;
     TimedPort port(pacer);
     SetPortBackend(&port);
+    std::vector<uint8_t> sunk;
+    const RollSink sink = [&](std::span<const uint8_t> block) {
+        sunk.insert(sunk.end(), block.begin(), block.end());
+        return true;
+    };
     // 1000/s: a period of 1 ms. The clock jumps 3.5 periods during conversion
-    // 5 (the machine busy elsewhere): 6 and 7 start more than a period late,
-    // 8 only half a period, 9 on time again.
+    // 5 (the machine busy elsewhere): the deadlines of samples 6 and 7 have
+    // passed by more than a period and are not converted; they keep the code
+    // of sample 5. Sample 8 is converted half a period late, 9 on time again.
     port.m_stalls[5] = 3'500'000;
-    EXPECT_EQ(Roll({1000, 1, 12}, pacer), RollEnd::kLimitReached);
-    ASSERT_EQ(port.m_times.size(), 12u);
+    EXPECT_EQ(Roll({1000, 1, 12}, pacer, sink), RollEnd::kLimitReached);
     const int64_t start = 5'000;
-    for (std::size_t k = 0; k < 12; ++k) {
-        const int64_t deadline = start + static_cast<int64_t>(k) * 1'000'000;
-        if (k >= 5 && k <= 8)
-            EXPECT_EQ(port.m_times[k], start + 5 * 1'000'000 + 3'500'000) << k;
-        else
-            EXPECT_EQ(port.m_times[k], deadline) << k; // no drift after the stall
-    }
-    EXPECT_EQ(m_counters.late.load(), 2u);
+    const int64_t ms = 1'000'000;
+    EXPECT_EQ(port.m_times, (std::vector<int64_t>{start, start + ms, start + 2 * ms, start + 3 * ms,
+                                                  start + 4 * ms, start + 8 * ms + ms / 2,
+                                                  start + 8 * ms + ms / 2, start + 9 * ms,
+                                                  start + 10 * ms, start + 11 * ms}));
+    // The TimedPort answers each conversion with its number.
+    EXPECT_EQ(sunk, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 5, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(m_counters.gaps.All(), (std::vector<SampleGap>{{6, 2}}));
+    EXPECT_EQ(m_counters.gaps.Gaps(), 1u);
+    EXPECT_EQ(m_counters.gaps.Missed(), 2u);
     EXPECT_EQ(m_counters.samples.load(), 12u);
+}
+
+// Stalls of every length (the clock jumps during a conversion): the next
+// deadlines that have passed by more than a period are filled, each later
+// sample is converted at its own time (no burst), the filled runs are the
+// gaps. 1000/s, 20 samples a block: a stall of 45 periods fills across two
+// blocks; one past the limit is cut at it.
+TEST_F(RollTest, EveryStallLeavesTheSamplesTimesTrue) {
+    struct Case {
+        const char* name;
+        std::map<std::size_t, int64_t> stalls; // conversion -> ns
+        uint64_t limit;
+        std::vector<SampleGap> gaps;
+    };
+    const int64_t ms = 1'000'000;
+    const std::vector<Case> cases = {
+        {"a stall of two periods: the next one late, not missed", {{3, 2 * ms}}, 10, {}},
+        {"just over two periods", {{3, 2 * ms + 1}}, 10, {{4, 1}}},
+        {"two stalls", {{2, 2 * ms + 10}, {6, 5 * ms + 10}}, 30, {{3, 1}, {8, 4}}},
+        {"across blocks", {{10, 45 * ms + 300}}, 100, {{11, 44}}},
+        {"cut at the limit", {{7, 40 * ms + 5}}, 20, {{8, 12}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPacer pacer;
+        TimedPort port(pacer);
+        port.m_stalls = c.stalls;
+        SetPortBackend(&port);
+        m_ring.Clear();
+        RollCounters counters;
+        StopPoll stop(m_hStop);
+        std::vector<uint8_t> sunk;
+        const RollSink sink = [&](std::span<const uint8_t> block) {
+            sunk.insert(sunk.end(), block.begin(), block.end());
+            return true;
+        };
+        EXPECT_EQ(RunRoll({1000, 1, c.limit}, pacer, stop, m_ring, sink, counters, {}),
+                  RollEnd::kLimitReached);
+        ASSERT_EQ(sunk.size(), c.limit);
+        EXPECT_EQ(counters.gaps.All(), c.gaps);
+        uint64_t missed = 0;
+        for (const SampleGap& gap : c.gaps)
+            missed += gap.count;
+        EXPECT_EQ(counters.gaps.Missed(), missed);
+        EXPECT_EQ(port.m_times.size() + missed, c.limit);
+        // Every filled sample holds the last code converted before it; the
+        // converted ones count up, so each sample is its own conversion's.
+        std::size_t conversion = 0;
+        for (uint64_t s = 0; s < c.limit; ++s) {
+            const bool filled = std::any_of(c.gaps.begin(), c.gaps.end(), [s](const SampleGap& g) {
+                return s >= g.first && s < g.first + g.count;
+            });
+            if (filled) {
+                EXPECT_EQ(sunk[s], static_cast<uint8_t>(conversion - 1)) << s;
+            } else {
+                EXPECT_EQ(sunk[s], static_cast<uint8_t>(conversion)) << s;
+                // No burst: every conversion but a stalled one (which no
+                // clock can foresee) within a period after its deadline.
+                const int64_t late =
+                    port.m_times[conversion] - (5'000 + static_cast<int64_t>(s) * ms);
+                if (!c.stalls.contains(conversion)) {
+                    EXPECT_GE(late, 0) << s;
+                    EXPECT_LE(late, ms) << s;
+                }
+                ++conversion;
+            }
+        }
+    }
+}
+
+// A roll asked to stop in the middle of a long fill: the gap it keeps ends
+// with the last sample delivered.
+TEST_F(RollTest, AGapCutShortByAStopEndsWithTheLastSampleDelivered) {
+    ScriptedPacer pacer;
+    TimedPort port(pacer);
+    port.m_stalls[3] = 200'000'000; // 200 periods at 1000/s: ten blocks
+    SetPortBackend(&port);
+    std::size_t delivered = 0;
+    const RollSink sink = [&](std::span<const uint8_t> block) {
+        delivered += block.size();
+        if (delivered >= 60)
+            platform::SetEvent(m_hStop);
+        return true;
+    };
+    EXPECT_EQ(Roll({1000, 1, 0}, pacer, sink), RollEnd::kStopped);
+    EXPECT_EQ(delivered, 60u);
+    EXPECT_EQ(m_counters.gaps.All(), (std::vector<SampleGap>{{4, 56}}));
+    EXPECT_EQ(m_counters.gaps.Missed(), 56u);
 }
 
 TEST_F(RollTest, DeadlinesAreExactAtRatesThatDoNotDivideASecond) {
@@ -174,7 +270,7 @@ TEST_F(RollTest, TheCalibratorRollsAtTheChosenRateOnTheVirtualClock) {
     SetPortBackend(converter.get());
     platform::VirtualPacer pacer(clock);
     EXPECT_EQ(Roll({10'000, 1, 20'000}, pacer), RollEnd::kLimitReached);
-    EXPECT_EQ(m_counters.late.load(), 0u);
+    EXPECT_EQ(m_counters.gaps.Missed(), 0u);
     EXPECT_NEAR(static_cast<double>(clock->Elapsed()), 19'999 * 100'000.0, 1e4);
     std::vector<uint8_t> codes(20'000);
     ASSERT_EQ(m_ring.CopyNewest(codes), 20'000u);
@@ -182,6 +278,68 @@ TEST_F(RollTest, TheCalibratorRollsAtTheChosenRateOnTheVirtualClock) {
     for (std::size_t i = 1; i < codes.size(); ++i)
         rising += codes[i - 1] < 108 && codes[i] >= 108;
     EXPECT_NEAR(rising, 2000, 1);
+}
+
+// The simulated converter on its virtual clock, forwarded; before the read
+// of one conversion the clock jumps, as when the machine is busy elsewhere.
+class StallingPort final : public platform::PortBackend {
+  public:
+    StallingPort(platform::PortBackend& inner, platform::VirtualBusClock& clock)
+        : m_inner(inner), m_clock(clock) {}
+    uint8_t In(uint16_t address) override {
+        if (m_nReads++ == m_nStallAtRead)
+            m_clock.AdvanceTo(m_clock.Elapsed() + m_nStallNs);
+        return m_inner.In(address);
+    }
+    void Out(uint16_t address, uint8_t value) override { m_inner.Out(address, value); }
+    void Resume() override { m_inner.Resume(); }
+    uint64_t m_nStallAtRead = ~uint64_t{0};
+    int64_t m_nStallNs = 0;
+
+  private:
+    platform::PortBackend& m_inner;
+    platform::VirtualBusClock& m_clock;
+    uint64_t m_nReads = 0;
+};
+
+// The 1 kHz calibrator at 10,000/s for 0.2 s with a stall of 15.8 ms: the
+// 157 deadlines it passes by more than a period keep the last good code, and
+// every other sample is the one an undisturbed roll takes at its time, so the
+// calibrator's edges after the gap fall where they should and the gap
+// itself holds no edge.
+TEST_F(RollTest, AStallOnTheCalibratorLeavesTheTimesTrueAndNoFalseEdge) {
+    const auto roll = [this](uint64_t stallAtRead) {
+        auto clock = std::make_shared<platform::VirtualBusClock>();
+        auto converter = platform::CreateCalibratedConverter(clock);
+        StallingPort port(*converter, *clock);
+        port.m_nStallAtRead = stallAtRead;
+        port.m_nStallNs = 15'800'000;
+        SetPortBackend(&port);
+        platform::VirtualPacer pacer(clock);
+        m_ring.Clear();
+        m_counters.gaps.Clear();
+        EXPECT_EQ(Roll({10'000, 1, 2'000}, pacer), RollEnd::kLimitReached);
+        std::vector<uint8_t> codes(2'000);
+        EXPECT_EQ(m_ring.CopyNewest(codes), 2'000u);
+        SetPortBackend(m_previous);
+        return codes;
+    };
+    const std::vector<uint8_t> undisturbed = roll(~uint64_t{0});
+    EXPECT_EQ(m_counters.gaps.Missed(), 0u);
+    const std::vector<uint8_t> stalled = roll(500);
+    ASSERT_EQ(m_counters.gaps.Gaps(), 1u);
+    const SampleGap gap = m_counters.gaps.All().front();
+    EXPECT_EQ(gap.count, 157u);
+    EXPECT_EQ(m_counters.gaps.Missed(), 157u);
+    const uint64_t stalledSample = gap.first - 1; // converted 15.8 ms late
+    for (uint64_t s = 0; s < stalled.size(); ++s) {
+        if (s == stalledSample)
+            continue;
+        if (s >= gap.first && s < gap.first + gap.count)
+            EXPECT_EQ(stalled[s], stalled[stalledSample]) << s;
+        else
+            EXPECT_NEAR(stalled[s], undisturbed[s], 3) << s; // the calibrator's noise
+    }
 }
 
 TEST(RollRingTest, KeepsTheNewestMillionAcrossTheWrap) {

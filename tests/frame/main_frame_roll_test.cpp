@@ -172,6 +172,53 @@ TEST_F(RollModeTest, ARecordingIsWrittenAndAnUnwritableOneIsRefusedWithABox) {
     EXPECT_NE(m_boxes[0].text.find("missing/roll.wav"), std::string::npos) << m_boxes[0].text;
 }
 
+// The virtual clock, jumping once by stallNs when it first reaches atNs (the
+// machine busy elsewhere in the middle of a roll).
+class StallOncePacer final : public platform::Pacer {
+  public:
+    StallOncePacer(std::shared_ptr<platform::VirtualBusClock> clock, int64_t atNs, int64_t stallNs)
+        : m_pClock(std::move(clock)), m_nAtNs(atNs), m_nStallNs(stallNs) {}
+    int64_t NowNs() override {
+        if (!m_bStalled && m_pClock->Elapsed() >= m_nAtNs) {
+            m_bStalled = true;
+            m_pClock->AdvanceTo(m_pClock->Elapsed() + m_nStallNs);
+        }
+        return m_pClock->Elapsed();
+    }
+    void WaitUntil(int64_t deadlineNs) override { m_pClock->AdvanceTo(deadlineNs); }
+
+  private:
+    std::shared_ptr<platform::VirtualBusClock> m_pClock;
+    int64_t m_nAtNs, m_nStallNs;
+    bool m_bStalled = false;
+};
+
+// A recorded roll at 1000/s with a stall of 20.5 ms: the file keeps its
+// length in time (500 samples for 0.5 s) and ends with the gap as a cue
+// range that our reader reads back, filled with the code before it.
+TEST_F(RollModeTest, ARecordedRollKeepsItsGapInTheFile) {
+    const auto start = m_pClock->Elapsed();
+    m_frame->m_makeRollPacer = [this, start] {
+        return std::make_shared<StallOncePacer>(m_pClock, start + 100'000'000, 20'500'000);
+    };
+    m_answer->rateHz = 1000;
+    m_answer->seconds = 0.5;
+    m_answer->recordFile = m_dir.filePath(QStringLiteral("gaps.wav"));
+    m_frame->OnCommand(ID_ROLL);
+    WaitForRollEnd();
+    std::string error;
+    auto rec = storage::WavRecording::Open(m_answer->recordFile.toStdString(), &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->SampleCount(), 500u);
+    ASSERT_EQ(rec->Gaps().size(), 1u);
+    EXPECT_EQ(rec->Gaps()[0].count, 20u); // the deadlines the stall passed
+    EXPECT_NEAR(static_cast<double>(rec->Gaps()[0].first), 100.0, 2.0);
+    auto codes = AllCodes(*rec);
+    const SampleGap gap = rec->Gaps()[0];
+    for (uint64_t s = gap.first; s < gap.first + gap.count; ++s)
+        EXPECT_EQ(codes[s], codes[gap.first - 1]) << s;
+}
+
 // The card goes after 3000 reads of a recorded roll: the roll ends there,
 // one box says which port and what failed, the scope holds, the recording
 // keeps exactly the samples read before; the sweep after it (the card back)

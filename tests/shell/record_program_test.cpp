@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -36,7 +37,11 @@ TEST(RecordProgram, RecordsForTheDurationAndPrintsOneSummaryLine) {
         RunProgram({"--simulate", "--record", file, "--rate", "1000", "--duration", "0.05"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("50 samples, 0.050 s, ")) << run.out.toStdString();
-    EXPECT_TRUE(run.out.endsWith(" late conversions\n")) << run.out.toStdString();
+    // The gaps and the samples filled in their places (machine-dependent).
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(", \\d+ gaps?, \\d+ missed samples?\n$"))
+                    .match(run.out)
+                    .hasMatch())
+        << run.out.toStdString();
     EXPECT_EQ(run.out.count('\n'), 1);
     auto rec = OpenRecording(file);
     ASSERT_TRUE(rec);
@@ -45,6 +50,13 @@ TEST(RecordProgram, RecordsForTheDurationAndPrintsOneSummaryLine) {
     EXPECT_EQ(rec->Source(), "simulated converter (1 kHz calibrator)");
     EXPECT_TRUE(rec->HasScale());
     EXPECT_TRUE(QString::fromStdString(rec->Software()).startsWith("Zephtora "));
+    // The line's counts are the file's: its gaps as cue ranges.
+    uint64_t missed = 0;
+    for (const SampleGap& gap : rec->Gaps())
+        missed += gap.count;
+    EXPECT_TRUE(run.out.endsWith(
+        QString::fromStdString(", " + GapCountsText(rec->Gaps().size(), missed) + "\n")))
+        << run.out.toStdString();
 }
 
 TEST(RecordProgram, BadRatesAndPathsGetOneLineAndTheirStatus) {
@@ -147,9 +159,15 @@ TEST(RecordOnAFailingPort, EndsWithStatusOneNamingThePortAndKeepsTheGoodSamples)
               "recording stopped: /dev/parport0: PPRDATA failed (No such device)");
     auto rec = OpenRecording(options.record);
     ASSERT_TRUE(rec);
-    EXPECT_EQ(rec->SampleCount(), 3000u);
+    // The 3000 conversions read, and the places of any deadlines a busy
+    // machine made the roll miss, filled with the last good code.
+    uint64_t missed = 0;
+    for (const SampleGap& gap : rec->Gaps())
+        missed += gap.count;
+    EXPECT_EQ(rec->SampleCount(), 3000u + missed);
     const auto codes = AllCodes(*rec);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), uint8_t{0x5A}), 3000);
+    EXPECT_EQ(static_cast<uint64_t>(std::count(codes.begin(), codes.end(), uint8_t{0x5A})),
+              3000u + missed);
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST(RollRecordingTest, TheCalibratorRecordedAt10kHzReads1000HzFromTheFile) {
     writer->Finish();
     SetPortBackend(previous);
     EXPECT_EQ(end, RollEnd::kLimitReached);
-    EXPECT_EQ(counters.late.load(), 0u);
+    EXPECT_EQ(counters.gaps.Missed(), 0u);
 
     auto rec = storage::WavRecording::Open(file, &error);
     ASSERT_TRUE(rec) << error;

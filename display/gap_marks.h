@@ -1,0 +1,29 @@
+#pragma once
+// The red ticks that mark where a roll or a recording has gaps (late
+// conversions filled with the last good code): at the top of the view, a
+// tick at each gap's first sample and a line along the samples it filled,
+// so a flat stretch of the trace is never taken for the signal.
+
+#include "acquisition/on_view.h"
+
+#include <vector>
+
+class CDC;
+
+// One gap as drawn: from x (its first sample) to xEnd (its last), in the
+// trace's coordinates.
+struct GapMark {
+    int x = 0;
+    int xEnd = 0;
+    friend bool operator==(const GapMark&, const GapMark&) = default;
+};
+
+// The gaps of what is on view that fall among the drawn samples, where the
+// trace draws them (sample i of the buffer at i * timeBase: a roll and a
+// recording are drawn from the buffer's start, as no trigger applies).
+std::vector<GapMark> GapMarks(const OnView& onView, float timeBase);
+
+// Height of a gap's tick, from the top of the view.
+inline constexpr int kGapTickHeight = 12;
+
+void DrawGapMarks(CDC& dc, const OnView& onView, float timeBase);
