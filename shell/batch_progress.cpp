@@ -1,5 +1,7 @@
 #include "shell/batch_progress.h"
 
+#include "acquisition/roll_gaps.h"
+
 #include <cinttypes>
 
 #ifdef _WIN32
@@ -44,13 +46,13 @@ std::optional<std::string> SweepProgressLine(const std::optional<SweepProgress>&
 }
 
 std::string RecordingProgressLine(uint64_t samples, uint32_t rate, double durationSeconds,
-                                  uint64_t late) {
+                                  uint64_t gaps, uint64_t missed) {
     char line[128];
     const double seconds = rate > 0 ? static_cast<double>(samples) / rate : 0.0;
     char of[40] = "";
     if (durationSeconds > 0.0)
         std::snprintf(of, sizeof of, " of %.1f s", durationSeconds);
-    std::snprintf(line, sizeof line, "Recording: %.1f s%s, %" PRIu64 " samples, %" PRIu64 " late",
-                  seconds, of, samples, late);
-    return std::string(line);
+    std::snprintf(line, sizeof line, "Recording: %.1f s%s, %" PRIu64 " samples, ", seconds, of,
+                  samples);
+    return std::string(line) + GapCountsText(gaps, missed);
 }

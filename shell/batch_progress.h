@@ -34,7 +34,7 @@ class TerminalProgress {
 // How far a sweep has come, once it has run for more than a second:
 // "Sweep: 420000 of 1000000 samples (42 %)".
 std::optional<std::string> SweepProgressLine(const std::optional<SweepProgress>& progress);
-// A recording under way: "Recording: 12.0 s, 12000 samples, 0 late", with
-// " of 60.0 s" after the seconds when it has a duration (0: none).
+// A recording under way: "Recording: 12.0 s, 12000 samples, 0 gaps, 0 missed
+// samples", with " of 60.0 s" after the seconds when it has a duration (0: none).
 std::string RecordingProgressLine(uint64_t samples, uint32_t rate, double durationSeconds,
-                                  uint64_t late);
+                                  uint64_t gaps, uint64_t missed);

@@ -75,7 +75,8 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
         if (progress.Shown()) {
             QObject::connect(&tick, &QTimer::timeout, [&] {
                 progress.Show(RecordingProgressLine(writer->SamplesWritten(), rate,
-                                                    options.recordSeconds, roll.Late()));
+                                                    options.recordSeconds, roll.Gaps(),
+                                                    roll.Missed()));
             });
             tick.start(kProgressTickMs);
         }

@@ -53,10 +53,10 @@ TEST(TerminalProgress, SweepLineOnlyAfterASecondAndRecordingLine) {
     EXPECT_EQ(SweepProgressLine(SweepProgress{500'000, 1'000'000, 999ms}), std::nullopt);
     EXPECT_EQ(SweepProgressLine(SweepProgress{420'000, 1'000'000, 1500ms}),
               "Sweep: 420000 of 1000000 samples (42 %)");
-    EXPECT_EQ(RecordingProgressLine(12'000, 1000, 0.0, 0),
-              "Recording: 12.0 s, 12000 samples, 0 late");
-    EXPECT_EQ(RecordingProgressLine(12'500, 1000, 60.0, 3),
-              "Recording: 12.5 s of 60.0 s, 12500 samples, 3 late");
+    EXPECT_EQ(RecordingProgressLine(12'000, 1000, 0.0, 0, 0),
+              "Recording: 12.0 s, 12000 samples, 0 gaps, 0 missed samples");
+    EXPECT_EQ(RecordingProgressLine(12'500, 1000, 60.0, 1, 158),
+              "Recording: 12.5 s of 60.0 s, 12500 samples, 1 gap, 158 missed samples");
 }
 
 class ProgressProgramTest : public ::testing::Test {
