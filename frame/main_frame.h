@@ -228,9 +228,8 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     std::unique_ptr<RollControl> m_pRoll;
     RollRequest m_lastRoll;
     std::unique_ptr<RecordingControl> m_pRecording;
-    QMetaObject::Connection m_recordingScroll;
-    void OnRecordingScrollAction(int action);
     void ShowRecordingState();
+    void ShowRecordingLabel();
     // Title bar and borders the last sizing allowed for, and whether the
     // outer size is final (decorations known when it was set).
     QMargins m_frameMarginsUsed;

@@ -2,13 +2,12 @@
 // ring on the frame's timer, and its end.
 
 #include "acquisition/scope_doc.h"
+#include "display/scope_view.h"
 #include "frame/main_frame.h"
 #include "frame/roll_dlg.h"
 #include "platform/message_box.h"
 
-#include <QAbstractScrollArea>
 #include <QLabel>
-#include <QScrollBar>
 
 namespace {
 
@@ -57,17 +56,19 @@ void CMainFrame::OnRoll() {
     ShowSamplePeriod();            // the roll's: time read-outs and the rate field
     ShowInputScale();
     StartTimer(kRollTickMs);
+    // The newest sample at the right edge, until the user moves away.
+    if (auto* view = dynamic_cast<CScopeView*>(centralWidget()))
+        view->FollowEnd();
     OnRollTick();
 }
 
 void CMainFrame::OnRollTick() {
     if (!Rolling() || !m_pActiveDoc)
         return;
+    // The view keeps the newest sample at its right edge while it follows
+    // the end (see ViewWindow).
     if (m_pRoll->ShowNewest())
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
-    // The newest sample stays at the right edge.
-    if (auto* view = qobject_cast<QAbstractScrollArea*>(centralWidget()))
-        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     m_sourceLabel->setText(m_pRoll->StatusText());
 }
 
