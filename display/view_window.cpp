@@ -9,11 +9,20 @@ void ViewWindow::SetExtent(uint64_t total) {
 }
 
 void ViewWindow::SetGeometry(float timeBase, int clientWidth) {
-    // About the centre of the view as it was (no anchor before the first
-    // width is known), then the new width.
-    if (timeBase != m_fTimeBase && timeBase > 0.0f)
-        ZoomAbout(timeBase, m_nClientWidth / 2);
-    m_nClientWidth = std::max(1, clientWidth);
+    const int width = std::max(1, clientWidth);
+    if (timeBase != m_fTimeBase && timeBase > 0.0f && !m_bFollowEnd) {
+        // The sample at the centre of the view as it was goes to the centre
+        // of the view as it is (its width may change with the zoom, as a
+        // scroll bar comes or goes).
+        const double centre = static_cast<double>(m_nFirst) +
+                              (m_nClientWidth / 2.0) / static_cast<double>(m_fTimeBase);
+        const double first = centre - (width / 2.0) / static_cast<double>(timeBase);
+        m_nFirst = first <= 0.0 ? 0 : static_cast<uint64_t>(std::llround(first));
+        m_bPartialPage = false;
+    }
+    if (timeBase > 0.0f)
+        m_fTimeBase = timeBase;
+    m_nClientWidth = width;
     Clamp();
 }
 

@@ -226,6 +226,9 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void OnRollTick();
     void OnRollEnded();
     std::unique_ptr<RollControl> m_pRoll;
+    // The roll's samples stay on view after it ends or is held, until Run
+    // or One record: the read-outs keep its period.
+    bool m_bRollOnView = false;
     RollRequest m_lastRoll;
     std::unique_ptr<RecordingControl> m_pRecording;
     void ShowRecordingState();

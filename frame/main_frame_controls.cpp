@@ -161,10 +161,9 @@ OnView CMainFrame::ModeScale() const {
         description = m_pRoll->Description();
     else if (RecordingOpen())
         description = m_pRecording->Description();
-    else if (m_nRunState == RunState::kHeld)
-        // Held, what stays on view (the roll's last screen, the last sweep)
-        // keeps its own period.
-        return CurrentOnView(*m_pActiveDoc);
+    else if (m_bRollOnView && m_pRoll)
+        // Held or ended, the roll's last screen stays on view in its period.
+        description = m_pRoll->Description();
     return ResolveOnView(*m_pActiveDoc, description ? &*description : nullptr);
 }
 

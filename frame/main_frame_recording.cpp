@@ -41,6 +41,7 @@ void CMainFrame::OpenRecording(const QString& file) {
         return;
     }
     OnHold();
+    m_bRollOnView = false;         // the recording replaces it
     m_oneRecordGeneration.reset(); // the recording replaces a record still owed
     if (!m_pRecording) {
         m_pRecording = std::make_unique<RecordingControl>(*m_pActiveDoc);
@@ -72,8 +73,9 @@ void CMainFrame::OpenRecording(const QString& file) {
     auto* view = dynamic_cast<CScopeView*>(centralWidget());
     if (view)
         view->SetNavigableSource(m_pRecording.get());
-    // The time base reaches out until the whole file fits on screen.
-    const int width = view ? std::max(1, view->viewport()->width()) : 1000;
+    // The time base reaches out until the whole file fits on screen, with
+    // room for a scroll bar that may yet take some of the width.
+    const int width = view ? std::max(1, view->viewport()->width() * 9 / 10) : 1000;
     const double wholeFile = 50.0 * static_cast<double>(m_pRecording->Length()) / width;
     m_controlBar->Slider(ids::IDC_TIMEBASE_SLIDER)
         ->setMaximum(static_cast<int>(

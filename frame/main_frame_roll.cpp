@@ -51,6 +51,7 @@ void CMainFrame::OnRoll() {
         return;
     }
     m_nRunState = RunState::kRolling;
+    m_bRollOnView = true;
     m_portFailure.clear();         // a port failure is said again if the roll meets one
     m_oneRecordGeneration.reset(); // the roll replaces a record still owed
     ShowSamplePeriod();            // the roll's: time read-outs and the rate field

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -303,6 +304,7 @@ class RollViewTest : public RollModeTest {
         m_view->show();
         QCoreApplication::processEvents();
         m_doc->m_nSampleCount = 6000;
+        m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseDefault); // 1 pixel per sample
     }
     // Waits until the roll has filled the sweep's length.
     void WaitForFullSweep() {
@@ -320,6 +322,11 @@ class RollViewTest : public RollModeTest {
         return -1;
     }
     int Width() const { return m_view->viewport()->width(); }
+    // The newest sample lies within one sample's spacing of the right edge
+    // (the trace ends at it; a line's end point is not drawn).
+    int RightEdgeReach() const {
+        return Width() - 2 - static_cast<int>(std::ceil(m_doc->m_fTimeBase));
+    }
     bool AtTheEnd() const {
         const ViewWindow& w = m_view->Window();
         return w.FollowsEnd() && w.First() + w.Visible() == w.Extent();
@@ -342,11 +349,11 @@ TEST_F(RollViewTest, TheNewestSampleStaysAtTheRightEdgeThroughZoomAndHold) {
             m_frame->OnCommand(step > 0 ? ID_TIMEBASE_RIGHT : ID_TIMEBASE_LEFT);
         QCoreApplication::processEvents();
         EXPECT_TRUE(AtTheEnd());
-        EXPECT_GE(LastTraceColumn(), Width() - 2);
+        EXPECT_GE(LastTraceColumn(), RightEdgeReach());
     }
     m_frame->OnCommand(ID_HOLD);
     EXPECT_TRUE(AtTheEnd());
-    EXPECT_GE(LastTraceColumn(), Width() - 2);
+    EXPECT_GE(LastTraceColumn(), RightEdgeReach());
 
     QTest::keyClick(m_view->viewport(), Qt::Key_Left);
     EXPECT_FALSE(m_view->Window().FollowsEnd());
@@ -357,7 +364,7 @@ TEST_F(RollViewTest, TheNewestSampleStaysAtTheRightEdgeThroughZoomAndHold) {
     EXPECT_NEAR(static_cast<double>(m_view->Window().First()), static_cast<double>(moved), 2.0);
     QTest::keyClick(m_view->viewport(), Qt::Key_End);
     EXPECT_TRUE(AtTheEnd());
-    EXPECT_GE(LastTraceColumn(), Width() - 2);
+    EXPECT_GE(LastTraceColumn(), RightEdgeReach());
 }
 
 // A roll with a duration ends by itself: its last screen stays on view, the
@@ -379,6 +386,7 @@ TEST_F(RollViewTest, ATimedRollThatEndsKeepsItsLastScreenAndItsPeriod) {
                 break;
             }
     EXPECT_GE(columns, picture.width() - 2);
+    EXPECT_GE(LastTraceColumn(), RightEdgeReach());
     EXPECT_EQ(Text(IDC_SAMPLING_RATE), QStringLiteral("100.00"));
 }
 

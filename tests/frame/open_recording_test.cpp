@@ -260,6 +260,7 @@ TEST_F(OpenRecordingTest, ARecordingLongerThanTheBufferScrollsToItsEnd) {
 TEST_F(OpenRecordingTest, PageDownWalksTheWholeRecordingShowingEverySampleOnce) {
     const uint64_t count = 123'457;
     m_doc->m_nSampleCount = 20'000;
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseDefault); // 1 pixel per sample
     Open(WriteCodes("walk.wav", count, PositionCode));
     ASSERT_TRUE(m_frame->RecordingOpen());
     const RecordingControl& recording = *m_frame->Recording();
@@ -302,6 +303,7 @@ TEST_F(OpenRecordingTest, PageDownWalksTheWholeRecordingShowingEverySampleOnce) 
 TEST_F(OpenRecordingTest, TheScrollBarSpansTheWholeRecording) {
     const uint64_t count = 200'000;
     m_doc->m_nSampleCount = 20'000;
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseDefault); // 1 pixel per sample
     Open(WriteCodes("bar.wav", count, PositionCode));
     const uint64_t visible = m_view->Window().Visible();
     ASSERT_GT(visible, 100u);
@@ -322,14 +324,15 @@ TEST_F(OpenRecordingTest, TheScrollBarSpansTheWholeRecording) {
 TEST_F(OpenRecordingTest, ZoomingOutNearTheEndKeepsTheTraceOnScreen) {
     const uint64_t count = 120'000; // 12 s at 10,000/s
     m_doc->m_nSampleCount = 20'000;
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseDefault); // 1 pixel per sample
     Open(WriteCalibrator("zoom.wav", count));
     Bar()->setValue(115'000 - static_cast<int>(m_view->Window().Visible()) / 2);
     const uint64_t centre = m_view->Window().First() + m_view->Window().Visible() / 2;
     m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, 400); // 8 samples a pixel
-    QCoreApplication::processEvents();
     const ViewWindow& window = m_view->Window();
     EXPECT_NEAR(static_cast<double>(window.First() + window.Visible() / 2),
                 static_cast<double>(centre), 8.0);
+    QCoreApplication::processEvents();
     m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseMax);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.First() + window.Visible(), count);
