@@ -109,14 +109,22 @@ void CScopeView::UpdateHorizontalBar() {
     while ((std::max(last, m_window.Visible()) >> m_nBarShift) > (uint64_t{1} << 30))
         ++m_nBarShift;
     QScrollBar* bar = horizontalScrollBar();
+    const auto visible = static_cast<int>(m_window.Visible() >> m_nBarShift);
+    const int maximum = static_cast<int>(last >> m_nBarShift);
+    // The thumb is the share on screen; a click in the track moves a screen.
+    const int page = std::max(1, visible);
+    const int step = std::max(1, visible / 10);
+    const auto value = static_cast<int>(std::min(m_window.First(), last) >> m_nBarShift);
+    // Every paint comes here: the bar is touched only when it changes.
+    if (bar->maximum() == maximum && bar->minimum() == 0 && bar->pageStep() == page &&
+        bar->singleStep() == step && bar->value() == value)
+        return;
     const QSignalBlocker blocker(bar);
     m_bSettingBar = true;
-    const auto visible = static_cast<int>(m_window.Visible() >> m_nBarShift);
-    bar->setRange(0, static_cast<int>(last >> m_nBarShift));
-    // The thumb is the share on screen; a click in the track moves a screen.
-    bar->setPageStep(std::max(1, visible));
-    bar->setSingleStep(std::max(1, visible / 10));
-    bar->setValue(static_cast<int>(std::min(m_window.First(), last) >> m_nBarShift));
+    bar->setRange(0, maximum);
+    bar->setPageStep(page);
+    bar->setSingleStep(step);
+    bar->setValue(value);
     m_bSettingBar = false;
 }
 
