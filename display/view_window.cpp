@@ -10,7 +10,11 @@ void ViewWindow::SetExtent(uint64_t total) {
 
 void ViewWindow::SetGeometry(float timeBase, int clientWidth) {
     const int width = std::max(1, clientWidth);
-    if (timeBase != m_fTimeBase && timeBase > 0.0f && !m_bFollowEnd) {
+    // The first time base known is where the view starts, not a zoom; a
+    // view at the first sample (a sweep's trigger point) stays there, as a
+    // view at the end stays at the end.
+    if (m_bGeometryKnown && timeBase != m_fTimeBase && timeBase > 0.0f && !m_bFollowEnd &&
+        m_nFirst > 0) {
         // The sample at the centre of the view as it was goes to the centre
         // of the view as it is (its width may change with the zoom, as a
         // scroll bar comes or goes).
@@ -23,6 +27,7 @@ void ViewWindow::SetGeometry(float timeBase, int clientWidth) {
     if (timeBase > 0.0f)
         m_fTimeBase = timeBase;
     m_nClientWidth = width;
+    m_bGeometryKnown = true;
     Clamp();
 }
 

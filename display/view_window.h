@@ -3,9 +3,10 @@
 // moving through a sweep, a roll or a recording of any length never skips
 // one: an arrow step is a tenth of what is on screen, a page one screen, and
 // the ends are the first and last sample of the whole source. A change of
-// the time base keeps the sample under an anchor (the view's centre) in
-// place, or the newest sample at the right edge while the view follows the
-// end (a roll), and never leaves the view past the end of the data.
+// the time base keeps the sample under the view's centre in place, or the
+// first sample at the left edge while the view is at the start (a sweep's
+// trigger point), or the newest sample at the right edge while the view
+// follows the end (a roll), and never leaves the view past the end of the data.
 
 #include <cstdint>
 
@@ -52,6 +53,7 @@ class ViewWindow {
     float m_fTimeBase = 1.0f;
     int m_nClientWidth = 1;
     bool m_bFollowEnd = false;
+    bool m_bGeometryKnown = false;
     // Set by a page forward that shows a last, partial screen: the window
     // then lies past LastFirst() and is kept there until the next move.
     bool m_bPartialPage = false;

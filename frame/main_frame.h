@@ -229,6 +229,7 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     // The roll's samples stay on view after it ends or is held, until Run
     // or One record: the read-outs keep its period.
     bool m_bRollOnView = false;
+    void LeaveRollOnView();
     RollRequest m_lastRoll;
     std::unique_ptr<RecordingControl> m_pRecording;
     void ShowRecordingState();

@@ -41,7 +41,7 @@ void CMainFrame::OpenRecording(const QString& file) {
         return;
     }
     OnHold();
-    m_bRollOnView = false;         // the recording replaces it
+    LeaveRollOnView();             // the recording replaces it
     m_oneRecordGeneration.reset(); // the recording replaces a record still owed
     if (!m_pRecording) {
         m_pRecording = std::make_unique<RecordingControl>(*m_pActiveDoc);

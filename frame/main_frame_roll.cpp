@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 
 #include <QLabel>
+#include <utility>
 
 namespace {
 
@@ -99,4 +100,12 @@ void CMainFrame::OnRollEnded() {
         return;
     LeaveRoll();
     UpdateCommandUI();
+}
+
+void CMainFrame::LeaveRollOnView() {
+    if (!std::exchange(m_bRollOnView, false) || Rolling())
+        return;
+    // The held roll's period leaves the read-outs with it.
+    ShowSamplePeriod();
+    ShowInputScale();
 }

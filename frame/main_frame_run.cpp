@@ -18,7 +18,7 @@ void CMainFrame::StartTimer(int periodMs) {
 void CMainFrame::OnRun() {
     if (!m_pActiveDoc)
         return;
-    m_bRollOnView = false; // live sweeps replace it
+    LeaveRollOnView(); // live sweeps replace it
     LeaveRoll();
     LeaveRecording();
     m_pActiveDoc->m_nDemoMode = 0;
@@ -38,7 +38,7 @@ void CMainFrame::OnHold() {
 void CMainFrame::OnOneRecord() {
     if (!m_pActiveDoc)
         return;
-    m_bRollOnView = false; // the record replaces it
+    LeaveRollOnView(); // the record replaces it
     LeaveRoll();
     LeaveRecording();
     m_pActiveDoc->m_nDemoMode = 0;

@@ -102,6 +102,17 @@ TEST(ViewWindow, AZoomKeepsTheCentreSampleAndStaysWithinTheData) {
     EXPECT_EQ(window.First() + window.Visible(), 12'000'000u);
 }
 
+// At the first sample (a sweep's trigger point) a zoom keeps the view there.
+TEST(ViewWindow, AZoomAtTheStartStaysAtTheStart) {
+    ViewWindow window = Window(20'000, 1.0f, 1000);
+    for (float timeBase : {4.0f, 0.25f, 50.0f / 3})
+        window.SetGeometry(timeBase, 1000);
+    EXPECT_EQ(window.First(), 0u);
+    window.MoveTo(5000);
+    window.SetGeometry(1.0f, 1000);
+    EXPECT_EQ(window.First(), 5000u + 30 - 500); // away from it, about the centre
+}
+
 // The roll: the newest sample stays at the right edge as the data grows and
 // the time base changes, until the user moves away; End brings it back.
 TEST(ViewWindow, FollowingTheEndSurvivesZoomAndGrowthUntilTheUserMovesAway) {
