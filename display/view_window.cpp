@@ -31,23 +31,6 @@ void ViewWindow::SetGeometry(float timeBase, int clientWidth) {
     Clamp();
 }
 
-void ViewWindow::ZoomAbout(float timeBase, int anchorX) {
-    if (!(timeBase > 0.0f))
-        return;
-    // The sample under the anchor, to the fraction, before and after.
-    const double anchored =
-        static_cast<double>(m_nFirst) + anchorX / static_cast<double>(m_fTimeBase);
-    m_fTimeBase = timeBase;
-    m_bPartialPage = false;
-    if (m_bFollowEnd) {
-        Clamp();
-        return;
-    }
-    const double first = anchored - anchorX / static_cast<double>(timeBase);
-    m_nFirst = first <= 0.0 ? 0 : static_cast<uint64_t>(std::llround(first));
-    Clamp();
-}
-
 uint64_t ViewWindow::Visible() const {
     // The samples whose x, worked out as the trace works it out (in float),
     // falls within the width: an estimate, then settled.

@@ -17,8 +17,6 @@ class ViewWindow {
     // Pixels per sample and the view's width in pixels. A new time base
     // zooms about the centre of the view.
     void SetGeometry(float timeBase, int clientWidth);
-    // A new time base that keeps the sample at pixel anchorX in place.
-    void ZoomAbout(float timeBase, int anchorX);
 
     uint64_t Extent() const { return m_nTotal; }
     float TimeBase() const { return m_fTimeBase; }
