@@ -349,7 +349,13 @@ TEST_F(OpenRecordingTest, TheWholeOfALongRecordingIsDrawnFromItsOverview) {
     const uint64_t count = 12'000'000;
     Open(WriteCalibrator("whole.wav", count));
     ASSERT_TRUE(m_frame->RecordingOpen());
-    for (int i = 0; i < 100'000 && !m_frame->Recording()->Overview(); ++i)
+    // The worker's end reaches the window through a queued signal, which
+    // takes the progress out of the label.
+    const auto building = [this] {
+        return !m_frame->Recording()->Overview() ||
+               m_frame->SourceLabel()->text().contains(QStringLiteral("overview"));
+    };
+    for (int i = 0; i < 100'000 && building(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_NE(m_frame->Recording()->Overview(), nullptr);
     EXPECT_FALSE(m_frame->SourceLabel()->text().contains(QStringLiteral("overview")));
