@@ -24,8 +24,26 @@ std::vector<GapMark> GapMarks(const OnView& onView, float timeBase) {
     return marks;
 }
 
+std::vector<GapMark> GapMarksAcross(const std::vector<SampleGap>& gaps, uint64_t first,
+                                    uint64_t count, float timeBase, int originX) {
+    std::vector<GapMark> marks;
+    const auto x = [&](uint64_t sample) {
+        return originX + static_cast<int>(static_cast<double>(sample - first) * timeBase);
+    };
+    for (const SampleGap& gap : gaps) {
+        const uint64_t from = std::max(gap.first, first);
+        const uint64_t to = std::min(gap.first + gap.count, first + count);
+        if (from < to)
+            marks.push_back({x(from), x(to - 1)});
+    }
+    return marks;
+}
+
 void DrawGapMarks(CDC& dc, const OnView& onView, float timeBase) {
-    const std::vector<GapMark> marks = GapMarks(onView, timeBase);
+    DrawGapMarks(dc, GapMarks(onView, timeBase));
+}
+
+void DrawGapMarks(CDC& dc, const std::vector<GapMark>& marks) {
     if (marks.empty())
         return;
     CPen gapPen(PS_SOLID, 0, Rgb(230, 0, 0));

@@ -26,4 +26,10 @@ std::vector<GapMark> GapMarks(const OnView& onView, float timeBase);
 // Height of a gap's tick, from the top of the view.
 inline constexpr int kGapTickHeight = 12;
 
+// The gaps among count samples from source sample first, drawn zoomed out from
+// x = originX at timeBase pixels per sample (the overview of a recording).
+std::vector<GapMark> GapMarksAcross(const std::vector<SampleGap>& gaps, uint64_t first,
+                                    uint64_t count, float timeBase, int originX);
+
 void DrawGapMarks(CDC& dc, const OnView& onView, float timeBase);
+void DrawGapMarks(CDC& dc, const std::vector<GapMark>& marks);

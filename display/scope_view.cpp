@@ -10,12 +10,17 @@
 #include "display/trace.h"
 
 #include "display/line_cursor.h"
+#include "display/navigable_source.h"
+#include "display/summary_pyramid.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cstdint>
 
 CScopeView::CScopeView(CScopeDoc* pDoc, QWidget* parent)
     : QAbstractScrollArea(parent), m_pDoc(pDoc) {
@@ -25,6 +30,9 @@ CScopeView::CScopeView(CScopeDoc* pDoc, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     // Hover moves arrive without a button: they find the lines under the pointer.
     viewport()->setMouseTracking(true);
+    // Across, the bar counts samples; a move of it by the user moves the window.
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { OnHorizontalBarMoved(value); });
     m_pDoc->AddView(this);
 }
 
@@ -38,6 +46,9 @@ void CScopeView::OnInitialUpdate() {
 }
 
 void CScopeView::OnUpdate(CDocumentView*, long) {
+    // A new time base, sweep length or roll block moves the window now, so
+    // the bar and what the outputs describe follow before the next paint.
+    SyncWindow();
     viewport()->update();
 }
 
@@ -54,16 +65,91 @@ void CScopeView::UpdateScrollBars() {
         bar->setPageStep(std::max(1, page));
         bar->setSingleStep(std::max(1, page / 10));
     };
-    configure(horizontalScrollBar(), m_sizeTotal.cx, client.width());
     configure(verticalScrollBar(), m_sizeTotal.cy, client.height());
+    SyncWindow(); // across, the window of samples sets the bar
 }
 
 CPoint CScopeView::GetDeviceScrollPosition() const {
-    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+    const uint64_t first = m_window.First();
+    const double offset = first > m_nBufferBase
+                              ? static_cast<double>(first - m_nBufferBase) * m_window.TimeBase()
+                              : 0.0;
+    return {static_cast<int>(std::min<double>(offset, INT32_MAX)), verticalScrollBar()->value()};
+}
+
+void CScopeView::SetNavigableSource(NavigableSource* source) {
+    m_pSource = source;
+    m_nBufferBase = 0;
+    SyncWindow();
+    m_window.Home();
+    AfterKeyMove();
+}
+
+void CScopeView::FollowEnd() {
+    m_window.FollowEnd();
+    AfterKeyMove();
+}
+
+void CScopeView::SyncWindow() {
+    const uint64_t extent = m_pSource ? m_pSource->Length() : CurrentOnView(*m_pDoc).drawnLength;
+    m_window.SetExtent(extent);
+    m_window.SetGeometry(m_pDoc->m_fTimeBase, viewport()->width());
+    CoverWindow();
+    UpdateHorizontalBar();
+}
+
+void CScopeView::CoverWindow() {
+    if (m_pSource)
+        m_nBufferBase = m_pSource->Cover(m_window.First(), m_window.Visible());
+}
+
+void CScopeView::UpdateHorizontalBar() {
+    // A range in samples, shifted down until it fits the bar's int.
+    const uint64_t last = m_window.LastFirst();
+    m_nBarShift = 0;
+    while ((std::max(last, m_window.Visible()) >> m_nBarShift) > (uint64_t{1} << 30))
+        ++m_nBarShift;
+    QScrollBar* bar = horizontalScrollBar();
+    const auto visible = static_cast<int>(m_window.Visible() >> m_nBarShift);
+    const int maximum = static_cast<int>(last >> m_nBarShift);
+    // The thumb is the share on screen; a click in the track moves a screen.
+    const int page = std::max(1, visible);
+    const int step = std::max(1, visible / 10);
+    const auto value = static_cast<int>(std::min(m_window.First(), last) >> m_nBarShift);
+    // Every paint comes here: the bar is touched only when it changes.
+    if (bar->maximum() == maximum && bar->minimum() == 0 && bar->pageStep() == page &&
+        bar->singleStep() == step && bar->value() == value)
+        return;
+    const QSignalBlocker blocker(bar);
+    m_bSettingBar = true;
+    bar->setRange(0, maximum);
+    bar->setPageStep(page);
+    bar->setSingleStep(step);
+    bar->setValue(value);
+    m_bSettingBar = false;
+}
+
+void CScopeView::OnHorizontalBarMoved(int value) {
+    if (m_bSettingBar)
+        return;
+    const QScrollBar* bar = horizontalScrollBar();
+    // The bar's end is the last sample's screen, whatever the shift cut off.
+    const uint64_t first = value >= bar->maximum() ? m_window.LastFirst()
+                                                   : static_cast<uint64_t>(value) << m_nBarShift;
+    m_window.MoveTo(static_cast<int64_t>(first));
+    CoverWindow();
+    viewport()->update();
+}
+
+void CScopeView::AfterKeyMove() {
+    CoverWindow();
+    UpdateHorizontalBar();
+    viewport()->update();
 }
 
 void CScopeView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    SyncWindow();
     UpdateScrollBars();
 }
 
@@ -105,17 +191,24 @@ void CScopeView::OnDraw(CDC* pDC) {
                                   settings.triggerLevel, settings.yCorrection};
     const uint32_t sampleCount = onView.drawnLength;
 
-    // 1. The scroll extent, only when the time base or the drawn length changed.
+    // 1. The scroll extent, only when the time base or the drawn length
+    // changed; the window of samples on screen follows either.
     if (doc->m_bScrollSizeDirty || sampleCount != m_nScrolledLength) {
         doc->m_nScrollWidth = ComputeScrollWidth(settings.timeBase, sampleCount);
         SetScrollSizes(CSize{static_cast<int>(doc->m_nScrollWidth), kScrollHeight});
         doc->m_bScrollSizeDirty = 0;
         m_nScrolledLength = sampleCount;
     }
+    if (!pDC->IsPrinting())
+        SyncWindow();
     // 2. The surface, filled with the background colour.
     COffscreenDC dc(pDC);
-    // 3. The client size: every line sits relative to the bottom edge.
+    // 3. The client size: every line sits relative to the bottom edge. The
+    // lines reach past the screen wherever the view has been moved to.
     const ClientArea client{viewport()->width(), viewport()->height()};
+    const uint32_t lineWidth = std::max<uint32_t>(
+        doc->m_nScrollWidth,
+        pDC->IsPrinting() ? 0u : static_cast<uint32_t>(GetDeviceScrollPosition().x) + client.width);
     // 4. Pens, made afresh for every paint.
     CPen triggerPen(PS_DOT, 0, Rgb(255, 150, 100));
     CPen boxPen(PS_SOLID, 0, Rgb(120, 200, 150));
@@ -124,13 +217,12 @@ void CScopeView::OnDraw(CDC* pDC) {
     // The graticule, when asked for, behind everything else.
     if (m_bShowGrid) {
         CPen gridPen(PS_DOT, 0, Rgb(190, 190, 190));
-        const CRect extent{0, 0, std::max(static_cast<int>(doc->m_nScrollWidth), client.width),
+        const CRect extent{0, 0, std::max(static_cast<int>(lineWidth), client.width),
                            std::max(kScrollHeight, client.height)};
         DrawGrid(dc, extent, HeightToY(settings.cursor3, client.height), gridPen);
     }
     // 5. Cursor lines and zero line.
-    CPen* initialPen =
-        DrawAnnotationLines(dc, settings, client, doc->m_nScrollWidth, cursorPen, zeroPen);
+    CPen* initialPen = DrawAnnotationLines(dc, settings, client, lineWidth, cursorPen, zeroPen);
     // 6. The font.
     CFont font(13, QStringLiteral("Arial"));
     CFont* initialFont = dc.SelectObject(&font);
@@ -146,8 +238,10 @@ void CScopeView::OnDraw(CDC* pDC) {
     if (doc->m_bShowTrace) {
         dc.SelectObject(initialPen);
         const TraceGeometry geometry{client.height, settings.timeBase, settings.yCorrection};
-        DrawSweep(dc, trigger, sampleCount, geometry);
-        DrawGapMarks(dc, onView, settings.timeBase);
+        if (dc.IsPrinting() || !DrawOverview(dc, geometry)) {
+            DrawSweep(dc, trigger, sampleCount, geometry);
+            DrawGapMarks(dc, onView, settings.timeBase);
+        }
     }
     // 12. Everything selected goes back before the objects go.
     dc.SelectObject(initialFont);
@@ -163,9 +257,30 @@ void CScopeView::DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sam
     static_assert(SampleBuffer::kLookAhead >= kTriggerLookAhead);
     const std::span<const uint8_t> buffer(samples.data(), SampleBuffer::kSize);
     const uint32_t start = FindTriggerStart(buffer, sampleCount, trigger);
-    const uint32_t end = TraceEnd(start, sampleCount, geometry.timeBase);
+    // On a printed page the trace keeps to the drawing interface's range; on
+    // screen it goes on as far as the view can be moved.
+    const uint32_t end =
+        dc.IsPrinting() ? TraceEnd(start, sampleCount, geometry.timeBase) : sampleCount;
     DrawTrace(dc, buffer, start, end, geometry);
     dc.Flush();
+}
+
+bool CScopeView::DrawOverview(CDC& dc, const TraceGeometry& geometry) {
+    // Only where the screen holds more than the buffer: below that the
+    // buffer's samples draw every column exactly.
+    if (!m_pSource)
+        return false;
+    const uint32_t held = CurrentOnView(*m_pDoc).count;
+    const SummaryPyramid* pyramid = m_pSource->Overview();
+    if (!pyramid || m_window.Visible() <= held)
+        return false;
+    const int originX = GetDeviceScrollPosition().x;
+    DrawEnvelope(dc, *pyramid, m_window.First(), m_window.Visible(), geometry, originX);
+    dc.Flush();
+    const uint64_t end = m_window.First() + m_window.Visible();
+    DrawGapMarks(dc, GapMarksAcross(m_pSource->GapsWithin(m_window.First(), end), m_window.First(),
+                                    m_window.Visible(), geometry.timeBase, originX));
+    return true;
 }
 
 void CScopeView::SetShowGrid(bool show) {
@@ -178,11 +293,33 @@ void CScopeView::SetPositionTextSink(std::function<void(const QString&)> sink) {
 }
 
 void CScopeView::OnPageLeft() {
-    horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    m_window.StepBy(-1);
+    AfterKeyMove();
 }
 
 void CScopeView::OnPageRight() {
-    horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    m_window.StepBy(+1);
+    AfterKeyMove();
+}
+
+void CScopeView::OnScreenBack() {
+    m_window.PageBack();
+    AfterKeyMove();
+}
+
+void CScopeView::OnScreenForward() {
+    m_window.PageForward();
+    AfterKeyMove();
+}
+
+void CScopeView::OnHome() {
+    m_window.Home();
+    AfterKeyMove();
+}
+
+void CScopeView::OnEnd() {
+    m_window.End();
+    AfterKeyMove();
 }
 
 void CScopeView::OnPageUp() {
@@ -279,6 +416,18 @@ void CScopeView::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Down:
             OnPageDown();
+            return;
+        case Qt::Key_PageUp:
+            OnScreenBack();
+            return;
+        case Qt::Key_PageDown:
+            OnScreenForward();
+            return;
+        case Qt::Key_Home:
+            OnHome();
+            return;
+        case Qt::Key_End:
+            OnEnd();
             return;
         default:
             break;

@@ -5,6 +5,7 @@
 
 #include "acquisition/document.h"
 #include "display/geometry.h"
+#include "display/view_window.h"
 
 #include <QAbstractScrollArea>
 #include <cstdint>
@@ -23,6 +24,7 @@ enum : unsigned {
 
 class CDC;
 class CScopeDoc;
+class NavigableSource;
 class QPrinter;
 struct CPrintInfo;
 struct AnnotationSettings;
@@ -81,16 +83,34 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     // the printer writes the file itself.
     std::function<bool(QPrinter&, const std::function<bool()>& print)> m_printIntoFile;
 
-    // Scroll extent; a page is a tenth of it, a line a tenth of a page.
+    // Scroll extent in pixels: the height pages through; across, the view
+    // moves in samples (see ViewWindow) and the bar counts samples.
     void SetScrollSizes(CSize total);
     CSize GetTotalSize() const { return m_sizeTotal; }
+    // Across: the pixel of the drawn trace at the view's left edge.
     CPoint GetDeviceScrollPosition() const;
+
+    // Which samples are on screen: the sweep's, the roll's or, with a
+    // source set, a recording's.
+    const ViewWindow& Window() const { return m_window; }
+    // A recording to move through (null: the buffer's drawn length). The
+    // source must outlive its use here; the view shows its first screen.
+    void SetNavigableSource(NavigableSource* source);
+    // The newest sample stays at the right edge until the user moves away.
+    void FollowEnd();
 
     // Where the mouse position text goes (the control bar's position field).
     void SetPositionTextSink(std::function<void(const QString&)> sink);
-    // Page commands from the keyboard: one page, clamped at the ends.
+    // Left and Right: a tenth of the screen back or on, within the data.
     void OnPageLeft();
     void OnPageRight();
+    // Page Up and Page Down: one screen back or on; Home and End: the first
+    // and the last sample of the whole sweep, roll or recording.
+    void OnScreenBack();
+    void OnScreenForward();
+    void OnHome();
+    void OnEnd();
+    // Up and Down: the height, a tenth of its extent at a time.
     void OnPageUp();
     void OnPageDown();
 
@@ -131,6 +151,14 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     void DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sampleCount,
                    const TraceGeometry& geometry);
     void UpdateScrollBars();
+    // Takes the extent and the time base of what is on view, and the view's
+    // width, and brings the source's samples under the window.
+    void SyncWindow();
+    void CoverWindow();
+    void UpdateHorizontalBar();
+    void OnHorizontalBarMoved(int value);
+    void AfterKeyMove();
+    bool DrawOverview(CDC& dc, const TraceGeometry& geometry);
     CPoint ToLogical(CPoint client) const;
     void DragTo(CPoint client, CPoint p, int clientHeight);
     void HoverAt(CPoint p, int clientHeight);
@@ -142,4 +170,11 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     bool m_bShowGrid = false;
     // The drawn length the scroll extent was last computed for.
     uint32_t m_nScrolledLength = 0;
+    ViewWindow m_window;
+    NavigableSource* m_pSource = nullptr;
+    // The source index of the buffer's first sample (0 without a source).
+    uint64_t m_nBufferBase = 0;
+    // The horizontal bar counts samples >> this, so any length fits its range.
+    int m_nBarShift = 0;
+    bool m_bSettingBar = false;
 };

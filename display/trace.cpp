@@ -2,6 +2,7 @@
 
 #include "display/cdc.h"
 #include "display/code_summary.h"
+#include "display/summary_pyramid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,4 +208,26 @@ void DrawTrace(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32
         return;
     }
     DrawByColumns(dc, samples, start, first, stop, CPoint{fromX, fromY}, geometry);
+}
+
+void DrawEnvelope(CDC& dc, const SummaryPyramid& pyramid, uint64_t first, uint64_t count,
+                  const TraceGeometry& geometry, int originX) {
+    const double samplesPerPixel = 1.0 / static_cast<double>(geometry.timeBase);
+    const CRect clip = dc.GetClipBox();
+    const int left = std::max(originX, clip.left);
+    for (int x = left; x < clip.right; ++x) {
+        const auto from = static_cast<uint64_t>((x - originX) * samplesPerPixel);
+        if (from >= count)
+            break;
+        const auto to =
+            std::min<uint64_t>(count, static_cast<uint64_t>((x - originX + 1) * samplesPerPixel));
+        // The column ends one sample into the next, so neighbours join.
+        const CodeRange range = pyramid.Range(first + from, std::max<uint64_t>(1, to - from) + 1);
+        if (range.Empty())
+            continue;
+        const int top = TraceY(range.highest, geometry);
+        const int bottom = TraceY(range.lowest, geometry);
+        dc.MoveTo(x, top);
+        dc.LineTo(x, bottom + 1); // the end point is not drawn
+    }
 }

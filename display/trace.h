@@ -68,3 +68,14 @@ enum class TraceBatching {
 // lie wholly left or right of the surface's clip box.
 void DrawTrace(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32_t end,
                const TraceGeometry& geometry, TraceBatching batching = TraceBatching::CollapseRuns);
+
+class SummaryPyramid;
+
+// Zoomed out past the sweep buffer: samples first .. first + count - 1 of a
+// recording drawn as one vertical stroke per pixel column from the lowest to
+// the highest code the pyramid has for the samples under that column, the
+// column at x = originX being the one that starts at first. Only the columns in
+// the clip box are drawn; a column and the next share their boundary
+// block, so the strokes join.
+void DrawEnvelope(CDC& dc, const SummaryPyramid& pyramid, uint64_t first, uint64_t count,
+                  const TraceGeometry& geometry, int originX = 0);

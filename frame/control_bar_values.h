@@ -13,6 +13,9 @@ extern std::string g_strSampleBuffer; // text of the "Sample buffer" field
 extern int32_t g_nSampleCountEntry;   // last number parsed from that field
 
 inline constexpr int kTimeBaseMin = 1, kTimeBaseMax = 2000, kTimeBaseDefault = 50;
+// While a recording is on view the slider reaches further, until the whole
+// file fits on screen (kept as 2000 in the configuration).
+inline constexpr int kTimeBaseMaxForRecordings = 1'000'000'000;
 inline constexpr int kYBaseMin = 1, kYBaseMax = 100, kYBaseDefault = 10;
 inline constexpr int kCorrectionMin = 2, kCorrectionMax = 250, kCorrectionDefault = 50;
 inline constexpr long kMaxSampleCountEntry = 1'000'000;

@@ -231,11 +231,14 @@ class CMainFrame : public QMainWindow, public SweepNotifyTarget {
     void OnRollTick();
     void OnRollEnded();
     std::unique_ptr<RollControl> m_pRoll;
+    // The roll's samples stay on view after it ends or is held, until Run
+    // or One record: the read-outs keep its period.
+    bool m_bRollOnView = false;
+    void LeaveRollOnView();
     RollRequest m_lastRoll;
     std::unique_ptr<RecordingControl> m_pRecording;
-    QMetaObject::Connection m_recordingScroll;
-    void OnRecordingScrollAction(int action);
     void ShowRecordingState();
+    void ShowRecordingLabel();
     // Title bar and borders the last sizing allowed for, and whether the
     // outer size is final (decorations known when it was set).
     QMargins m_frameMarginsUsed;

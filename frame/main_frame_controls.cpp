@@ -98,7 +98,9 @@ void CMainFrame::OnTimeBaseDraw() {
         return;
     CScopeDoc& doc = *m_pActiveDoc;
     const int position = m_controlBar->Slider(ids::IDC_TIMEBASE_SLIDER)->value();
-    g_nTimeBasePos = static_cast<uint16_t>(position);
+    // A recording's overview reaches past the live range; the configuration
+    // keeps the live range's end.
+    g_nTimeBasePos = static_cast<uint16_t>(std::min(position, kTimeBaseMax));
     doc.m_fTimeBase = TimeBaseForPosition(position);
     if (doc.m_fTimeBase != g_fLastTimeBase) {
         g_fLastTimeBase = doc.m_fTimeBase;
@@ -159,6 +161,9 @@ OnView CMainFrame::ModeScale() const {
         description = m_pRoll->Description();
     else if (RecordingOpen())
         description = m_pRecording->Description();
+    else if (m_bRollOnView && m_pRoll)
+        // Held or ended, the roll's last screen stays on view in its period.
+        description = m_pRoll->Description();
     return ResolveOnView(*m_pActiveDoc, description ? &*description : nullptr);
 }
 

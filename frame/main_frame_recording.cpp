@@ -1,9 +1,10 @@
-// File Open Recording: a WAV on view while the scope holds. The view's scroll
-// bar moves within the part copied into the sweep; a page or step past either
-// end of it moves that part through the recording, so the arrow keys and the
-// scroll bar's arrows reach every sample of a recording of any length.
+// File Open Recording: a WAV on view while the scope holds. The view moves
+// through the whole recording in samples (its bar spans the file) and asks the
+// recording for the part it shows; the time base reaches out far enough to
+// show the whole file, drawn from its overview.
 
 #include "acquisition/scope_doc.h"
+#include "display/scope_view.h"
 #include "frame/control_bar.h"
 #include "frame/control_bar_values.h"
 #include "frame/main_frame.h"
@@ -14,8 +15,9 @@
 #include <QAbstractScrollArea>
 #include <QFileDialog>
 #include <QLabel>
-#include <QScrollBar>
+#include <QSlider>
 #include <algorithm>
+#include <cmath>
 
 void CMainFrame::OnOpenRecording() {
     const QString file =
@@ -39,6 +41,7 @@ void CMainFrame::OpenRecording(const QString& file) {
         return;
     }
     OnHold();
+    LeaveRollOnView();             // the recording replaces it
     m_oneRecordGeneration.reset(); // the recording replaces a record still owed
     if (!m_pRecording) {
         m_pRecording = std::make_unique<RecordingControl>(*m_pActiveDoc);
@@ -59,55 +62,29 @@ void CMainFrame::OpenRecording(const QString& file) {
                 },
                 Qt::QueuedConnection);
         });
+        m_pRecording->SetMovedHandler([this] { ShowRecordingLabel(); });
+        m_pRecording->SetOverviewHandler([this] {
+            ShowRecordingLabel();
+            if (m_pActiveDoc)
+                m_pActiveDoc->UpdateAllViews(nullptr, 0);
+        });
     }
     m_pRecording->Open(std::move(recording), file);
-    if (auto* view = qobject_cast<QAbstractScrollArea*>(centralWidget())) {
-        QObject::disconnect(m_recordingScroll);
-        m_recordingScroll = connect(view->horizontalScrollBar(), &QAbstractSlider::actionTriggered,
-                                    this, [this](int action) { OnRecordingScrollAction(action); });
-        view->horizontalScrollBar()->setValue(0);
-    }
+    auto* view = dynamic_cast<CScopeView*>(centralWidget());
+    if (view)
+        view->SetNavigableSource(m_pRecording.get());
+    // The time base reaches out until the whole file fits on screen, with
+    // room for a scroll bar that may yet take some of the width.
+    const int width = view ? std::max(1, view->viewport()->width() * 9 / 10) : 1000;
+    const double wholeFile = 50.0 * static_cast<double>(m_pRecording->Length()) / width;
+    m_controlBar->Slider(ids::IDC_TIMEBASE_SLIDER)
+        ->setMaximum(static_cast<int>(
+            std::clamp<double>(std::ceil(wholeFile), kTimeBaseMax, kTimeBaseMaxForRecordings)));
     ShowRecordingState();
     UpdateCommandUI();
 }
 
-void CMainFrame::OnRecordingScrollAction(int action) {
-    auto* view = qobject_cast<QAbstractScrollArea*>(centralWidget());
-    if (!RecordingOpen() || !view)
-        return;
-    // Qt reports the action before it moves the bar: the bar still shows
-    // where it was.
-    const QScrollBar* bar = view->horizontalScrollBar();
-    const int64_t half = std::max<int64_t>(1, m_pRecording->WindowLength() / 2);
-    bool moved = false;
-    switch (action) {
-    case QAbstractSlider::SliderPageStepAdd:
-    case QAbstractSlider::SliderSingleStepAdd:
-        if (bar->value() >= bar->maximum())
-            moved = m_pRecording->MoveBy(action == QAbstractSlider::SliderPageStepAdd ? half
-                                                                                      : half / 5);
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-    case QAbstractSlider::SliderSingleStepSub:
-        if (bar->value() <= bar->minimum())
-            moved = m_pRecording->MoveBy(action == QAbstractSlider::SliderPageStepSub ? -half
-                                                                                      : -half / 5);
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        moved =
-            m_pRecording->MoveBy(static_cast<int64_t>(m_pRecording->Recording()->SampleCount()));
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        moved = m_pRecording->MoveBy(-static_cast<int64_t>(m_pRecording->First()));
-        break;
-    default:
-        break;
-    }
-    if (moved)
-        ShowRecordingState();
-}
-
-void CMainFrame::ShowRecordingState() {
+void CMainFrame::ShowRecordingLabel() {
     if (!RecordingOpen())
         return;
     // The title stays the program's; where the view is in which file, and
@@ -116,6 +93,12 @@ void CMainFrame::ShowRecordingState() {
     if (const QString note = m_pRecording->ScaleNote(); !note.isEmpty())
         status += QStringLiteral(" (%1)").arg(note);
     m_sourceLabel->setText(status);
+}
+
+void CMainFrame::ShowRecordingState() {
+    if (!RecordingOpen())
+        return;
+    ShowRecordingLabel();
     ShowSamplePeriod();
     ShowInputScale();
     if (m_pActiveDoc)
@@ -125,8 +108,11 @@ void CMainFrame::ShowRecordingState() {
 void CMainFrame::LeaveRecording() {
     if (!RecordingOpen())
         return;
-    QObject::disconnect(m_recordingScroll);
+    if (auto* view = dynamic_cast<CScopeView*>(centralWidget()))
+        view->SetNavigableSource(nullptr);
     m_pRecording->Close();
+    // Back to the live range; a position beyond it comes back to its end.
+    m_controlBar->Slider(ids::IDC_TIMEBASE_SLIDER)->setMaximum(kTimeBaseMax);
     ShowLiveSource();
     ShowSamplePeriod();
     ShowInputScale();

@@ -2,13 +2,13 @@
 // ring on the frame's timer, and its end.
 
 #include "acquisition/scope_doc.h"
+#include "display/scope_view.h"
 #include "frame/main_frame.h"
 #include "frame/roll_dlg.h"
 #include "platform/message_box.h"
 
-#include <QAbstractScrollArea>
 #include <QLabel>
-#include <QScrollBar>
+#include <utility>
 
 namespace {
 
@@ -52,22 +52,25 @@ void CMainFrame::OnRoll() {
         return;
     }
     m_nRunState = RunState::kRolling;
+    m_bRollOnView = true;
     m_portFailure.clear();         // a port failure is said again if the roll meets one
     m_oneRecordGeneration.reset(); // the roll replaces a record still owed
     ShowSamplePeriod();            // the roll's: time read-outs and the rate field
     ShowInputScale();
     StartTimer(kRollTickMs);
+    // The newest sample at the right edge, until the user moves away.
+    if (auto* view = dynamic_cast<CScopeView*>(centralWidget()))
+        view->FollowEnd();
     OnRollTick();
 }
 
 void CMainFrame::OnRollTick() {
     if (!Rolling() || !m_pActiveDoc)
         return;
+    // The view keeps the newest sample at its right edge while it follows
+    // the end (see ViewWindow).
     if (m_pRoll->ShowNewest())
         m_pActiveDoc->UpdateAllViews(nullptr, 0);
-    // The newest sample stays at the right edge.
-    if (auto* view = qobject_cast<QAbstractScrollArea*>(centralWidget()))
-        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     m_sourceLabel->setText(m_pRoll->StatusText());
 }
 
@@ -97,4 +100,12 @@ void CMainFrame::OnRollEnded() {
         return;
     LeaveRoll();
     UpdateCommandUI();
+}
+
+void CMainFrame::LeaveRollOnView() {
+    if (!std::exchange(m_bRollOnView, false) || Rolling())
+        return;
+    // The held roll's period leaves the read-outs with it.
+    ShowSamplePeriod();
+    ShowInputScale();
 }

@@ -18,6 +18,7 @@ void CMainFrame::StartTimer(int periodMs) {
 void CMainFrame::OnRun() {
     if (!m_pActiveDoc)
         return;
+    LeaveRollOnView(); // live sweeps replace it
     LeaveRoll();
     LeaveRecording();
     m_pActiveDoc->m_nDemoMode = 0;
@@ -37,6 +38,7 @@ void CMainFrame::OnHold() {
 void CMainFrame::OnOneRecord() {
     if (!m_pActiveDoc)
         return;
+    LeaveRollOnView(); // the record replaces it
     LeaveRoll();
     LeaveRecording();
     m_pActiveDoc->m_nDemoMode = 0;

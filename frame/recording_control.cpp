@@ -7,6 +7,24 @@
 #include <algorithm>
 #include <filesystem>
 
+RecordingControl::RecordingControl(CScopeDoc& doc) : m_doc(doc) {
+    QObject::connect(
+        &m_overviewDone, &OverviewDoneSignal::Finished, &m_overviewDone,
+        [this] {
+            if (!Overview())
+                return; // a build stopped since
+            m_progressTimer.stop();
+            if (m_onOverview)
+                m_onOverview();
+        },
+        Qt::QueuedConnection);
+    m_progressTimer.setInterval(250);
+    QObject::connect(&m_progressTimer, &QTimer::timeout, &m_overviewDone, [this] {
+        if (m_onMoved)
+            m_onMoved();
+    });
+}
+
 RecordingControl::~RecordingControl() {
     Close();
 }
@@ -28,14 +46,66 @@ void RecordingControl::Open(std::unique_ptr<storage::WavRecording> recording, co
     m_pRecording = std::move(recording);
     m_file = file;
     m_nFirst = 0;
+    m_nOnScreen = 0;
     m_doc.m_nDemoMode = 0;
     m_doc.m_bShowTrace = 1;
+    StartOverview();
     Show();
 }
 
+void RecordingControl::StartOverview() {
+    m_pOverview.reset(); // stops and joins a build of the file before
+    m_pOverviewReader.reset();
+    std::string why;
+    m_pOverviewReader =
+        storage::WavRecording::Open(std::filesystem::path(m_file.toStdU16String()), &why);
+    if (!m_pOverviewReader)
+        return; // drawn from the buffer alone
+    storage::WavRecording* reader = m_pOverviewReader.get();
+    auto read = [reader](uint64_t first, std::span<uint8_t> out) {
+        return static_cast<std::size_t>(reader->ReadCodes(first, out.size(), out.data()).count);
+    };
+    m_pOverview = std::make_unique<OverviewBuild>(std::move(read), m_pRecording->SampleCount(),
+                                                  [this] { emit m_overviewDone.Finished(); });
+    m_progressTimer.start();
+}
+
 void RecordingControl::Close() {
+    m_progressTimer.stop();
+    m_pOverview.reset();
+    m_pOverviewReader.reset();
     m_pRecording.reset();
     m_file.clear();
+}
+
+uint64_t RecordingControl::Length() const {
+    return m_pRecording ? m_pRecording->SampleCount() : 0;
+}
+
+const SummaryPyramid* RecordingControl::Overview() const {
+    return m_pOverview ? m_pOverview->Pyramid() : nullptr;
+}
+
+double RecordingControl::OverviewProgress() const {
+    return m_pOverview ? m_pOverview->Progress() : 1.0;
+}
+
+uint64_t RecordingControl::Cover(uint64_t first, uint64_t count) {
+    if (!m_pRecording)
+        return 0;
+    const bool lengthChanged = count != m_nOnScreen;
+    m_nOnScreen = count;
+    const uint64_t length = WindowLength();
+    // A last, partial page needs only what the file still holds.
+    const uint64_t end = std::min(first + std::min(count, length), m_pRecording->SampleCount());
+    if (!lengthChanged && first >= m_nFirst && end <= m_nFirst + length)
+        return m_nFirst;
+    // From the first sample on screen: paging on reads each part once.
+    m_nFirst = std::min(first, m_pRecording->SampleCount() - length);
+    Show();
+    if (m_onMoved)
+        m_onMoved();
+    return m_nFirst;
 }
 
 OnViewDescription RecordingControl::Description() const {
@@ -57,9 +127,9 @@ OnViewDescription RecordingControl::Description() const {
 uint32_t RecordingControl::WindowLength() const {
     if (!m_pRecording)
         return 0;
-    const uint64_t length = std::min<uint64_t>({m_pRecording->SampleCount(),
-                                                std::max<uint32_t>(1, m_doc.m_nSampleCount.load()),
-                                                SampleBuffer::kCapacity});
+    const uint64_t wanted = std::max<uint64_t>(m_nOnScreen, m_doc.m_nSampleCount.load());
+    const uint64_t length = std::min<uint64_t>(
+        {m_pRecording->SampleCount(), std::max<uint64_t>(1, wanted), SampleBuffer::kCapacity});
     return static_cast<uint32_t>(length);
 }
 
@@ -102,9 +172,15 @@ storage::CodeRead RecordingControl::ShowWindow() {
     const storage::CodeRead read = m_pRecording->ReadCodes(m_nFirst, length, samples.data());
     description.count = static_cast<uint32_t>(read.count);
     description.drawnLength = description.count;
-    description.gaps = GapsWithin(m_pRecording->Gaps(), m_nFirst, m_nFirst + read.count);
+    description.gaps = ::GapsWithin(m_pRecording->Gaps(), m_nFirst, m_nFirst + read.count);
     m_doc.m_Samples.Relabel(samples, description);
     return read;
+}
+
+std::vector<SampleGap> RecordingControl::GapsWithin(uint64_t from, uint64_t to) const {
+    if (!m_pRecording)
+        return {};
+    return ::GapsWithin(m_pRecording->Gaps(), from, to);
 }
 
 QString RecordingControl::StatusText() const {
@@ -112,10 +188,14 @@ QString RecordingControl::StatusText() const {
         return {};
     const double rate = m_pRecording->SampleRate();
     auto seconds = [rate](uint64_t i) { return QString::number(i / rate, 'f', 3); };
-    return QStringLiteral("%1: %2 s to %3 s of %4 s at %5/s")
-        .arg(QFileInfo(m_file).fileName(), seconds(m_nFirst), seconds(m_nFirst + WindowLength()),
-             seconds(m_pRecording->SampleCount()))
-        .arg(m_pRecording->SampleRate());
+    QString text =
+        QStringLiteral("%1: %2 s to %3 s of %4 s at %5/s")
+            .arg(QFileInfo(m_file).fileName(), seconds(m_nFirst),
+                 seconds(m_nFirst + WindowLength()), seconds(m_pRecording->SampleCount()))
+            .arg(m_pRecording->SampleRate());
+    if (m_pOverview && !m_pOverview->Done())
+        text += QStringLiteral(", overview %1 %").arg(static_cast<int>(OverviewProgress() * 100));
+    return text;
 }
 
 QString RecordingControl::ScaleNote() const {

@@ -1,15 +1,22 @@
 #pragma once
 // A WAV recording on view while the scope holds. The file stays open; the
-// part on view (a window as long as a sweep of the set length, or the whole
-// of a shorter recording, at most the buffer's capacity) is read from the
-// file into the published sweep and described there with the file's
+// part on view (the samples on screen, or a sweep of the set length around
+// them when the screen holds fewer, at most the buffer's capacity) is read
+// from the file into the published sweep and described there with the file's
 // period and scale, its position and no trigger, so the trace, cursors,
 // measurement box, measurements, exports and print all work on what is on
-// view. Moving shifts the window through the recording; nothing else of it is
-// read. The live settings are never touched: closing only drops the file.
+// view. The view moves through the whole recording and asks for the part it
+// shows (NavigableSource); zoomed out past the buffer it draws the overview,
+// a summary pyramid built once on a worker thread when the file is opened.
+// The live settings are never touched: closing only drops the file.
 
 #include "acquisition/sample_buffer.h"
+#include "display/navigable_source.h"
+#include "display/summary_pyramid.h"
 #include "storage/wav_reader.h"
+
+#include <QObject>
+#include <QTimer>
 
 #include <QString>
 #include <cstdint>
@@ -18,10 +25,18 @@
 
 class CScopeDoc;
 
-class RecordingControl {
+// What the overview's worker raises when the pyramid is complete: Qt makes
+// the event that crosses the threads, and Done() is read from an atomic.
+class OverviewDoneSignal : public QObject {
+    Q_OBJECT
+  signals:
+    void Finished();
+};
+
+class RecordingControl : public NavigableSource {
   public:
-    explicit RecordingControl(CScopeDoc& doc) : m_doc(doc) {}
-    ~RecordingControl(); // Close()
+    explicit RecordingControl(CScopeDoc& doc);
+    ~RecordingControl() override; // Close()
 
     // The recording in the file, or null with *error set when it cannot be
     // shown (not a WAV we read, no samples).
@@ -33,9 +48,22 @@ class RecordingControl {
     const storage::WavRecording* Recording() const { return m_pRecording.get(); }
     const QString& File() const { return m_file; }
 
-    // First sample on view and how many are on view.
+    // First sample of the part in the buffer and how many it holds.
     uint64_t First() const { return m_nFirst; }
     uint32_t WindowLength() const;
+
+    // NavigableSource: the whole recording; the part the view shows.
+    uint64_t Length() const override;
+    uint64_t Cover(uint64_t first, uint64_t count) override;
+    const SummaryPyramid* Overview() const override;
+    std::vector<SampleGap> GapsWithin(uint64_t from, uint64_t to) const override;
+    // 0 .. 1 of the overview built; 1 once it is complete.
+    double OverviewProgress() const;
+    // Told on the window's thread once the overview is complete; and after
+    // each move of the part in the buffer and, while the overview is being
+    // built, a few times a second (for the status text).
+    void SetOverviewHandler(std::function<void()> handler) { m_onOverview = std::move(handler); }
+    void SetMovedHandler(std::function<void()> handler) { m_onMoved = std::move(handler); }
     // Moves the window by delta samples, clamped to the recording; true when
     // it moved. Shows the new window.
     bool MoveBy(int64_t delta);
@@ -60,10 +88,20 @@ class RecordingControl {
 
   private:
     storage::CodeRead ShowWindow();
+    void StartOverview();
 
     CScopeDoc& m_doc;
     std::unique_ptr<storage::WavRecording> m_pRecording;
     QString m_file;
     uint64_t m_nFirst = 0;
+    // Samples the view has on screen: the part held is at least as long.
+    uint64_t m_nOnScreen = 0;
     std::function<void(const QString&)> m_onProblem;
+    std::function<void()> m_onOverview;
+    std::function<void()> m_onMoved;
+    OverviewDoneSignal m_overviewDone;
+    QTimer m_progressTimer;
+    // The worker's own reader of the file, then the build that uses it.
+    std::unique_ptr<storage::WavRecording> m_pOverviewReader;
+    std::unique_ptr<OverviewBuild> m_pOverview;
 };

@@ -41,6 +41,19 @@ TEST(GapMarksTest, EachGapIsMarkedWhereTheTraceDrawsItsSamples) {
     }
 }
 
+// Zoomed out over a whole recording, a gap lands where the overview draws
+// its samples: at timeBase pixels a sample from the scrolled origin.
+TEST(GapMarksTest, ZoomedOutGapsLandWhereTheOverviewDrawsTheirSamples) {
+    const std::vector<SampleGap> gaps = {{500, 10}, {120'000, 158}, {11'999'990, 50}};
+    // 12,000,000 samples on 1200 pixels: 10,000 samples a pixel.
+    EXPECT_EQ(GapMarksAcross(gaps, 0, 12'000'000, 1e-4f, 0),
+              (std::vector<GapMark>{{0, 0}, {12, 12}, {1199, 1199}}));
+    // Scrolled to sample 100,000 with the picture's origin at x = 40; the
+    // gap before it is left out, the last one is past the view.
+    EXPECT_EQ(GapMarksAcross(gaps, 100'000, 1'000'000, 1e-3f, 40),
+              (std::vector<GapMark>{{60, 60}}));
+}
+
 // The marks are red: a tick at the gap's first sample from the top of the
 // view, and a line over the samples filled; the pen goes back afterwards.
 TEST(GapMarksTest, EachGapGetsARedTickAndALineOverItsSamples) {

@@ -144,8 +144,11 @@ TEST_F(ScopeViewTest, ScrollExtentIsRecomputedOnlyWhenDirty) {
     EXPECT_EQ(doc.m_nScrollWidth, 32767u);
     EXPECT_EQ(doc.m_bScrollSizeDirty, 0);
     EXPECT_EQ(view.GetTotalSize(), (CSize{32767, 500}));
-    EXPECT_EQ(view.horizontalScrollBar()->pageStep(), 3276);
-    EXPECT_EQ(view.horizontalScrollBar()->singleStep(), 327);
+    // Across, the bar counts samples: 61 of them reach into the 1000 pixels
+    // (the 61st at x = 999).
+    EXPECT_EQ(view.horizontalScrollBar()->pageStep(), 61);
+    EXPECT_EQ(view.horizontalScrollBar()->singleStep(), 6);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 6000 - 61);
 
     doc.m_fTimeBase = 1.0f; // without the dirty flag the extent stays
     PaintCalls();
@@ -155,12 +158,12 @@ TEST_F(ScopeViewTest, ScrollExtentIsRecomputedOnlyWhenDirty) {
     EXPECT_EQ(doc.m_nScrollWidth, 6000u);
 }
 
-TEST_F(ScopeViewTest, PageCommandsMoveByATenthOfTheExtentAndStopAtTheEnds) {
+TEST_F(ScopeViewTest, PageCommandsMoveByATenthOfTheScreenAndStopAtTheEnds) {
     view.OnPageLeft();
     EXPECT_EQ(view.GetDeviceScrollPosition().x, 0);
     view.OnPageRight();
-    EXPECT_EQ(view.GetDeviceScrollPosition().x, 600);
-    for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(view.GetDeviceScrollPosition().x, view.viewport()->width() / 10);
+    for (int i = 0; i < 100; ++i)
         view.OnPageRight();
     EXPECT_EQ(view.GetDeviceScrollPosition().x, 6000 - view.viewport()->width());
 }

@@ -152,13 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutsideCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ViewMouse, BoxDragRepaintsTheInflatedUnionOfOldAndNewBox) {
-    view.OnPageRight(); // scrolled by 600
-    ASSERT_EQ(view.GetDeviceScrollPosition().x, 600);
+    view.OnScreenForward(); // scrolled by one screen
+    ASSERT_EQ(view.GetDeviceScrollPosition().x, 800);
     Press({100, 100});
-    EXPECT_EQ(view.m_ptBoxStart, (CPoint{700, 100}));
+    EXPECT_EQ(view.m_ptBoxStart, (CPoint{900, 100}));
     DragMove({150, 130});
     DragMove({120, 90});
-    EXPECT_EQ(view.m_ptBoxEnd, (CPoint{720, 90}));
+    EXPECT_EQ(view.m_ptBoxEnd, (CPoint{920, 90}));
     ASSERT_EQ(view.m_invalidated.size(), 3u);
     EXPECT_FALSE(view.m_invalidated[0].has_value()); // the press: whole view
     EXPECT_EQ(view.m_invalidated[1], (CRect{50, 86, 200, 144}));
@@ -264,25 +264,49 @@ TEST_F(ViewMouse, JumpingFromOneLineToAnotherDragsTheNewOne) {
 
 TEST_F(ViewMouse, PositionTextIsLogicalAndFollowsTheScroll) {
     Hover({10, 20});
-    view.OnPageRight();
+    view.OnScreenForward();
     Hover({10, 20});
     DragMove({15, 25});
     ASSERT_EQ(positions.size(), 3u);
     EXPECT_EQ(positions[0], "x=10  y=20");
-    EXPECT_EQ(positions[1], "x=610  y=20");
-    EXPECT_EQ(positions[2], "x=615  y=25");
+    EXPECT_EQ(positions[1], "x=810  y=20");
+    EXPECT_EQ(positions[2], "x=815  y=25");
 }
 
-TEST_F(ViewMouse, ArrowKeysPageByATenthOfTheExtentAndStopAtTheEnds) {
+// The 6000-sample sweep at one pixel per sample in an 800-pixel view.
+TEST_F(ViewMouse, ArrowKeysStepATenthOfTheScreenAndStopAtTheEnds) {
     QTest::keyClick(view.viewport(), Qt::Key_Left);
     EXPECT_EQ(view.GetDeviceScrollPosition().x, 0);
     QTest::keyClick(view.viewport(), Qt::Key_Right);
-    EXPECT_EQ(view.GetDeviceScrollPosition().x, 600);
+    EXPECT_EQ(view.GetDeviceScrollPosition().x, 80);
     QTest::keyClick(view.viewport(), Qt::Key_Left);
     EXPECT_EQ(view.GetDeviceScrollPosition().x, 0);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 100; ++i)
         QTest::keyClick(view.viewport(), Qt::Key_Right);
-    EXPECT_EQ(view.GetDeviceScrollPosition().x, 6000 - view.viewport()->width());
+    EXPECT_EQ(view.GetDeviceScrollPosition().x, 6000 - 800);
+}
+
+// Page Down and Page Up move a screen, the last page showing what remains;
+// Home and End go to the first and the last sample; the bar follows.
+TEST_F(ViewMouse, PageKeysMoveAScreenAndHomeAndEndGoToTheEnds) {
+    struct Press {
+        Qt::Key key;
+        int scroll;
+    };
+    const Press presses[] = {
+        {Qt::Key_PageDown, 800}, {Qt::Key_PageDown, 1600}, {Qt::Key_PageUp, 800},
+        {Qt::Key_End, 5200},     {Qt::Key_Home, 0},        {Qt::Key_PageDown, 800},
+    };
+    for (const Press& press : presses) {
+        QTest::keyClick(view.viewport(), press.key);
+        EXPECT_EQ(view.GetDeviceScrollPosition().x, press.scroll) << press.key;
+        EXPECT_EQ(view.horizontalScrollBar()->value(), std::min(press.scroll, 5200));
+    }
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(view.viewport(), Qt::Key_PageDown);
+    // 6000 = 7 screens of 800 and 400 more: the last page begins at 5600.
+    EXPECT_EQ(view.GetDeviceScrollPosition().x, 5600);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 5200);
 }
 
 TEST_F(ViewMouse, UpAndDownPageTheHeightWhenTheWindowIsLow) {

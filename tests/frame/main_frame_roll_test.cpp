@@ -1,6 +1,7 @@
 // Roll mode in the window: its run state beside run and hold, the view fed
 // with the newest samples, greyed triggers, and its end.
 
+#include "display/scope_view.h"
 #include "frame/config_file.h"
 #include "frame/sweep_outputs.h"
 #include "frame_fixture.h"
@@ -12,11 +13,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -332,6 +335,123 @@ TEST_F(RollModeTest, LeavingARecordingRollDoesNotWaitForTheDisk) {
     EXPECT_EQ(ends, std::vector<QString>{QString()});
     std::string why;
     EXPECT_TRUE(storage::WavRecording::Open(request.recordFile.toStdString(), &why)) << why;
+}
+
+} // namespace
+
+namespace {
+
+// The roll in a window with the scope view, for what the view shows.
+class RollViewTest : public RollModeTest {
+  protected:
+    void SetUp() override {
+        RollModeTest::SetUp();
+        m_view = new CScopeView(m_doc.get());
+        m_frame->SetView(m_view);
+        m_view->show();
+        QCoreApplication::processEvents();
+        m_doc->m_nSampleCount = 6000;
+        m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseDefault); // 1 pixel per sample
+    }
+    // Waits until the roll has filled the sweep's length.
+    void WaitForFullSweep() {
+        for (int i = 0; i < 100000 && CurrentOnView(*m_doc).count < m_doc->m_nSampleCount; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(CurrentOnView(*m_doc).count, m_doc->m_nSampleCount);
+    }
+    // The last column of the picture with a trace pixel in it, or -1.
+    int LastTraceColumn() {
+        const QImage picture = RenderViewPicture(*m_view);
+        for (int x = picture.width() - 1; x >= 0; --x)
+            for (int y = 0; y < picture.height(); ++y)
+                if (picture.pixel(x, y) == qRgb(0, 0, 0))
+                    return x;
+        return -1;
+    }
+    int Width() const { return m_view->viewport()->width(); }
+    // The newest sample lies within one sample's spacing of the right edge
+    // (the trace ends at it; a line's end point is not drawn).
+    int RightEdgeReach() const {
+        return Width() - 2 - static_cast<int>(std::ceil(m_doc->m_fTimeBase));
+    }
+    bool AtTheEnd() const {
+        const ViewWindow& w = m_view->Window();
+        return w.FollowsEnd() && w.First() + w.Visible() == w.Extent();
+    }
+
+    CScopeView* m_view = nullptr;
+};
+
+// Ctrl+Right and Ctrl+Left while rolling, then Hold: the newest sample stays
+// at the right edge; moved away it stays where the user put it, and End
+// brings it back.
+TEST_F(RollViewTest, TheNewestSampleStaysAtTheRightEdgeThroughZoomAndHold) {
+    m_answer->rateHz = 10'000;
+    m_frame->OnCommand(ID_ROLL);
+    WaitForFullSweep();
+    for (int step : {+1, +1, -3, +4, -1}) {
+        SCOPED_TRACE(step);
+        m_frame->OnCommand(step > 0 ? ID_TIMEBASE_RIGHT : ID_TIMEBASE_LEFT);
+        for (int i = 1; i < std::abs(step); ++i)
+            m_frame->OnCommand(step > 0 ? ID_TIMEBASE_RIGHT : ID_TIMEBASE_LEFT);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(AtTheEnd());
+        EXPECT_GE(LastTraceColumn(), RightEdgeReach());
+    }
+    m_frame->OnCommand(ID_HOLD);
+    EXPECT_TRUE(AtTheEnd());
+    EXPECT_GE(LastTraceColumn(), RightEdgeReach());
+
+    QTest::keyClick(m_view->viewport(), Qt::Key_Left);
+    EXPECT_FALSE(m_view->Window().FollowsEnd());
+    EXPECT_GE(LastTraceColumn(), 0); // still a trace on view
+    const uint64_t moved = m_view->Window().First();
+    m_frame->OnCommand(ID_TIMEBASE_RIGHT);
+    m_frame->OnCommand(ID_TIMEBASE_LEFT);
+    EXPECT_NEAR(static_cast<double>(m_view->Window().First()), static_cast<double>(moved), 2.0);
+    QTest::keyClick(m_view->viewport(), Qt::Key_End);
+    EXPECT_TRUE(AtTheEnd());
+    EXPECT_GE(LastTraceColumn(), RightEdgeReach());
+}
+
+// A roll with a duration ends by itself: its last screen stays on view, the
+// trace across the whole width, and its period stays in the read-outs.
+TEST_F(RollViewTest, ATimedRollThatEndsKeepsItsLastScreenAndItsPeriod) {
+    m_answer->rateHz = 10'000;
+    m_answer->seconds = 1.0;
+    m_frame->OnCommand(ID_ROLL);
+    WaitForRollEnd();
+    ASSERT_FALSE(m_frame->Rolling());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(AtTheEnd());
+    const QImage picture = RenderViewPicture(*m_view);
+    int columns = 0;
+    for (int x = 0; x < picture.width(); ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (picture.pixel(x, y) == qRgb(0, 0, 0)) {
+                ++columns;
+                break;
+            }
+    EXPECT_GE(columns, picture.width() - 2);
+    EXPECT_GE(LastTraceColumn(), RightEdgeReach());
+    EXPECT_EQ(Text(IDC_SAMPLING_RATE), QStringLiteral("100.00"));
+}
+
+// After Hold the time read-outs are those of what stays on view, the roll's
+// period, not the live one; Run brings the live one back.
+TEST_F(RollViewTest, AfterHoldTheTimeReadoutsKeepTheRollsPeriod) {
+    const float live = m_doc->m_fSamplePeriod;
+    ASSERT_NE(live, 1000.0f);
+    m_answer->rateHz = 1000;
+    m_frame->OnCommand(ID_ROLL);
+    m_frame->OnCommand(ID_HOLD);
+    const QString rollReadout =
+        QString::fromStdString(FormatTimePerPixel(1000.0f, m_doc->m_fTimeBase));
+    EXPECT_EQ(Text(IDC_TIMEBASE_READOUT), rollReadout);
+    EXPECT_EQ(Text(IDC_SAMPLING_RATE), QStringLiteral("1000.00"));
+    m_frame->OnCommand(ID_TIMEBASE_RIGHT); // a new time base, the same period
+    EXPECT_EQ(Text(IDC_TIMEBASE_READOUT),
+              QString::fromStdString(FormatTimePerPixel(1000.0f, m_doc->m_fTimeBase)));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "frame_fixture.h"
 
 #include "display/scope_view.h"
+#include "display/trace.h"
 #include "resources/ids.h"
 #include "storage/wav_writer.h"
 
@@ -14,8 +15,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSlider>
+#include <QTest>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -46,6 +50,11 @@ class OpenRecordingTest : public FrameFixture {
 
     // Writes `count` calibrator samples through the recording writer.
     QString WriteCalibrator(const char* name, uint64_t count, double voltsPerCode = 5.0 / 256.0) {
+        return WriteCodes(name, count, CalibratorCode, voltsPerCode);
+    }
+    // Writes code(i) for i = 0 .. count - 1 through the recording writer.
+    QString WriteCodes(const char* name, uint64_t count, uint8_t (*code)(uint64_t),
+                       double voltsPerCode = 5.0 / 256.0) {
         const QString path = m_dir.filePath(QString::fromUtf8(name));
         storage::WavInfo info;
         info.sampleRate = 10'000;
@@ -59,7 +68,7 @@ class OpenRecordingTest : public FrameFixture {
         for (uint64_t done = 0; done < count;) {
             const std::size_t n = std::min<uint64_t>(block.size(), count - done);
             for (std::size_t i = 0; i < n; ++i)
-                block[i] = CalibratorCode(done + i);
+                block[i] = code(done + i);
             // The queue is bounded: a full one is tried again.
             while (!writer->Append({block.data(), n}))
                 EXPECT_FALSE(writer->Stopped()) << writer->Message();
@@ -205,9 +214,25 @@ TEST_F(OpenRecordingTest, ARecordingIsShownMeasuredAndExportedFromThePartOnView)
     m_frame->OnCommand(ID_HOLD);
 }
 
-// Longer than the buffer holds: the file stays open and the part on view
-// moves through it, page by page past the end of the scroll bar, to its last
-// sample and back to its first.
+// A code that tells where in the file it came from.
+uint8_t PositionCode(uint64_t i) {
+    return static_cast<uint8_t>(i * 31 + i / 4096);
+}
+
+// Columns of a picture of the view with trace pixels (black) in them.
+int ColumnsWithTrace(const QImage& picture, int fromX, int toX) {
+    int columns = 0;
+    for (int x = fromX; x < toX; ++x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (picture.pixel(x, y) == qRgb(0, 0, 0)) {
+                ++columns;
+                break;
+            }
+    return columns;
+}
+
+// Longer than the buffer holds: the file stays open and the view moves
+// through all of it, to its last sample and back to its first.
 TEST_F(OpenRecordingTest, ARecordingLongerThanTheBufferScrollsToItsEnd) {
     const uint64_t count = SampleBuffer::kCapacity + 123'457;
     m_doc->m_nSampleCount = 100'000;
@@ -215,9 +240,9 @@ TEST_F(OpenRecordingTest, ARecordingLongerThanTheBufferScrollsToItsEnd) {
     ASSERT_TRUE(m_frame->RecordingOpen());
     const RecordingControl& recording = *m_frame->Recording();
     EXPECT_EQ(recording.WindowLength(), 100'000u);
-    for (int i = 0; i < 100 && recording.First() + recording.WindowLength() < count; ++i)
-        Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
     ASSERT_EQ(recording.First() + recording.WindowLength(), count);
+    EXPECT_EQ(m_view->Window().First() + m_view->Window().Visible(), count);
     std::vector<uint8_t> shown = ShownCodes();
     ASSERT_EQ(shown.size(), 100'000u);
     EXPECT_EQ(shown.back(), CalibratorCode(count - 1));
@@ -226,10 +251,141 @@ TEST_F(OpenRecordingTest, ARecordingLongerThanTheBufferScrollsToItsEnd) {
 
     Bar()->triggerAction(QAbstractSlider::SliderToMinimum);
     EXPECT_EQ(recording.First(), 0u);
-    // The arrow keys reach the view's page commands the same way.
-    for (int i = 0; i < 100 && recording.First() == 0; ++i)
-        m_view->OnPageRight();
-    EXPECT_GT(recording.First(), 0u);
+    EXPECT_EQ(m_view->Window().First(), 0u);
+}
+
+// Page Down from the first sample: each screen shows the file's own samples,
+// every sample of the file is on exactly one screen, and the last screen
+// ends at the last sample. The sweep length does not change the steps.
+TEST_F(OpenRecordingTest, PageDownWalksTheWholeRecordingShowingEverySampleOnce) {
+    const uint64_t count = 123'457;
+    m_doc->m_nSampleCount = 20'000;
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseDefault); // 1 pixel per sample
+    Open(WriteCodes("walk.wav", count, PositionCode));
+    ASSERT_TRUE(m_frame->RecordingOpen());
+    const RecordingControl& recording = *m_frame->Recording();
+    const ViewWindow& window = m_view->Window();
+    std::vector<int> seen(count, 0);
+    QTest::keyClick(m_view->viewport(), Qt::Key_Home);
+    uint64_t previous = UINT64_MAX;
+    int screens = 0;
+    while (window.First() != previous) {
+        previous = window.First();
+        ++screens;
+        const uint64_t end = std::min(count, window.First() + window.Visible());
+        const std::vector<uint8_t> shown = ShownCodes();
+        ASSERT_LE(recording.First(), window.First());
+        ASSERT_LE(end, recording.First() + shown.size());
+        for (uint64_t i = window.First(); i < end; ++i) {
+            ASSERT_EQ(shown[i - recording.First()], PositionCode(i)) << i;
+            ++seen[i];
+        }
+        QTest::keyClick(m_view->viewport(), Qt::Key_PageDown);
+    }
+    for (uint64_t i = 0; i < count; ++i)
+        ASSERT_EQ(seen[i], 1) << "sample " << i;
+    EXPECT_EQ(screens, static_cast<int>((count + window.Visible() - 1) / window.Visible()));
+
+    // End and Home: the last and the first sample of the whole file.
+    QTest::keyClick(m_view->viewport(), Qt::Key_End);
+    EXPECT_EQ(window.First() + window.Visible(), count);
+    EXPECT_EQ(ShownCodes().back(), PositionCode(count - 1));
+    QTest::keyClick(m_view->viewport(), Qt::Key_Home);
+    EXPECT_EQ(window.First(), 0u);
+    EXPECT_EQ(ShownCodes().front(), PositionCode(0));
+    // An arrow step is a tenth of the screen.
+    QTest::keyClick(m_view->viewport(), Qt::Key_Right);
+    EXPECT_EQ(window.First(), window.Visible() / 10);
+}
+
+// The scroll bar spans the whole file in samples: its thumb is the share on
+// screen, a click in its track moves one screen, and its end is the file's.
+TEST_F(OpenRecordingTest, TheScrollBarSpansTheWholeRecording) {
+    const uint64_t count = 200'000;
+    m_doc->m_nSampleCount = 20'000;
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseDefault); // 1 pixel per sample
+    Open(WriteCodes("bar.wav", count, PositionCode));
+    const uint64_t visible = m_view->Window().Visible();
+    ASSERT_GT(visible, 100u);
+    EXPECT_EQ(Bar()->minimum(), 0);
+    EXPECT_EQ(static_cast<uint64_t>(Bar()->maximum()), count - visible);
+    EXPECT_EQ(static_cast<uint64_t>(Bar()->pageStep()), visible);
+    EXPECT_EQ(static_cast<uint64_t>(Bar()->singleStep()), visible / 10);
+    Bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(m_view->Window().First(), visible);
+    Bar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(m_view->Window().First(), visible + visible / 10);
+    Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(m_view->Window().First() + visible, count);
+}
+
+// Scrolled near the end of the file and zoomed out as far as the live range
+// goes: the view keeps data on screen (it was blank until moved back).
+TEST_F(OpenRecordingTest, ZoomingOutNearTheEndKeepsTheTraceOnScreen) {
+    const uint64_t count = 120'000; // 12 s at 10,000/s
+    m_doc->m_nSampleCount = 20'000;
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseDefault); // 1 pixel per sample
+    Open(WriteCalibrator("zoom.wav", count));
+    Bar()->setValue(115'000 - static_cast<int>(m_view->Window().Visible()) / 2);
+    const uint64_t centre = m_view->Window().First() + m_view->Window().Visible() / 2;
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, 400); // 8 samples a pixel
+    const ViewWindow& window = m_view->Window();
+    EXPECT_NEAR(static_cast<double>(window.First() + window.Visible() / 2),
+                static_cast<double>(centre), 8.0);
+    QCoreApplication::processEvents();
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, kTimeBaseMax);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.First() + window.Visible(), count);
+    const QImage picture = RenderViewPicture(*m_view);
+    const int width = picture.width();
+    EXPECT_GE(ColumnsWithTrace(picture, 0, width), width - 2);
+}
+
+// Zoomed out past the buffer, the whole 12-million-sample file is on screen,
+// drawn from its overview as one stroke per column over both of the
+// calibrator's levels; the time base reaches that far only while the file
+// is open.
+TEST_F(OpenRecordingTest, TheWholeOfALongRecordingIsDrawnFromItsOverview) {
+    const uint64_t count = 12'000'000;
+    Open(WriteCalibrator("whole.wav", count));
+    ASSERT_TRUE(m_frame->RecordingOpen());
+    // The worker's end reaches the window through a queued signal, which
+    // takes the progress out of the label.
+    const auto building = [this] {
+        return !m_frame->Recording()->Overview() ||
+               m_frame->SourceLabel()->text().contains(QStringLiteral("overview"));
+    };
+    for (int i = 0; i < 100'000 && building(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_NE(m_frame->Recording()->Overview(), nullptr);
+    EXPECT_FALSE(m_frame->SourceLabel()->text().contains(QStringLiteral("overview")));
+    QSlider* slider = m_frame->ControlBar()->Slider(IDC_TIMEBASE_SLIDER);
+    ASSERT_GT(slider->maximum(), kTimeBaseMax);
+    m_frame->SetSliderPos(IDC_TIMEBASE_SLIDER, slider->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_view->Window().First(), 0u);
+    EXPECT_EQ(m_view->Window().Visible(), count);
+    // The saved time base stays within the live range.
+    EXPECT_EQ(g_nTimeBasePos, kTimeBaseMax);
+
+    const QImage picture = RenderViewPicture(*m_view);
+    const int height = m_view->viewport()->height();
+    const float yCorrection = m_doc->m_fYCorrection;
+    const TraceGeometry geometry{height, m_doc->m_fTimeBase, yCorrection};
+    const int top = TraceY(200, geometry);
+    const int bottom = TraceY(40, geometry);
+    const int columns = static_cast<int>(
+        std::min<uint64_t>(picture.width(), static_cast<uint64_t>(count * m_doc->m_fTimeBase)));
+    ASSERT_GT(columns, 100);
+    for (int x = 0; x + 1 < columns; ++x)
+        for (int y : {top, (top + bottom) / 2, bottom})
+            ASSERT_EQ(picture.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+
+    // Leaving the file brings the time base back to the live range.
+    m_frame->OnCommand(ID_RUN);
+    EXPECT_EQ(slider->maximum(), kTimeBaseMax);
+    EXPECT_FLOAT_EQ(m_doc->m_fTimeBase, TimeBaseForPosition(kTimeBaseMax));
+    m_frame->OnCommand(ID_HOLD);
 }
 
 void WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
