@@ -6,6 +6,8 @@
 #include "acquisition/trigger_search.h"
 #include "platform/priority.h"
 
+#include <algorithm>
+
 namespace {
 
 SearchEnd RunSearch(const SweepSettings& settings, StopPoll& stop) {
@@ -60,8 +62,47 @@ std::mutex& PortSequenceMutex() {
     return mutex;
 }
 
+namespace {
+
+// The search fills the ring with the samples before the trigger point; the
+// sweep goes on from the conversion that fired, without a settling run in
+// between, so the samples lie a period apart throughout. Without samples
+// before it, the sweep begins as the plain one does.
+bool RobustSearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
+                            SampleBuffer* report, TriggerHistory& history) {
+    const uint32_t N = settings.nSampleCount;
+    const uint16_t W = settings.nWaitCycles;
+    const uint32_t pre = std::min(settings.robustness.preTriggerSamples, N);
+    PreTriggerRing ring(dest, pre);
+    if (report)
+        report->SearchStarted();
+    const SearchEnd end = RobustSoftwareTriggerSearch(settings, stop, ring, history);
+    if (report) {
+        report->SearchEnded();
+        report->SetCaptureTrigger(end == SearchEnd::kFired ? SweepTrigger::kFired
+                                                           : SweepTrigger::kGaveUp);
+    }
+    if (end == SearchEnd::kStopped)
+        return false;
+    if (pre == 0) {
+        SettleStrobe(W);
+    } else {
+        if (end == SearchEnd::kFired)
+            PortOut(kControlPort, 0xFF); // the closing write the firing conversion left out
+        ring.Unroll();
+    }
+    history.Add(N - pre);
+    return ReadSamples(dest + pre, N - pre, W, stop);
+}
+
+} // namespace
+
 bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
-                      SampleBuffer* report) {
+                      SampleBuffer* report, TriggerHistory* history) {
+    if (settings.nTriggerMode == 1 && !settings.robustness.IsPlain()) {
+        TriggerHistory fresh;
+        return RobustSearchAndCapture(dest, settings, stop, report, history ? *history : fresh);
+    }
     if (!Search(settings, stop, report))
         return false;
     SettleStrobe(settings.nWaitCycles);
@@ -82,8 +123,8 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     RaisePriorities(doc.m_bHighPriorityClass != 0);
     const SweepSettings settings = CopySweepSettings(doc);
     StopPoll stop(doc.m_hStopEvent, GetPortBackend());
-    bool completed =
-        SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop, &doc.m_Samples);
+    bool completed = SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop, &doc.m_Samples,
+                                      &doc.m_TriggerHistory);
     const std::string portFailure = stop.PortFailure();
     RestorePriorities();
     portLock.unlock();

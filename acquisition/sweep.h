@@ -6,6 +6,7 @@
 
 #include "acquisition/stop_poll.h"
 #include "acquisition/sweep_settings.h"
+#include "acquisition/trigger_robustness.h"
 
 #include <cstdint>
 #include <mutex>
@@ -23,9 +24,13 @@ SweepEnd RunSweep(CScopeDoc& doc);
 
 // The search of the settings' trigger mode (none unless 1 or 2), the settling
 // run and the conversions into dest. False when a stop cut it short. report,
-// when given, learns while the search runs and how the sweep began.
+// when given, learns while the search runs and how the sweep began. With a
+// robust software trigger (hysteresis, holdoff, position) the search keeps
+// the pre-trigger samples at dest's start and the sweep continues from the
+// conversion that fired; history carries the holdoff from sweep to sweep
+// (a fresh one when none is given).
 bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
-                      SampleBuffer* report = nullptr);
+                      SampleBuffer* report = nullptr, TriggerHistory* history = nullptr);
 
 // Held by a sweep while it runs its port sequence. A claim of the port does
 // not take it: it stops the capture thread and owns the port as a state

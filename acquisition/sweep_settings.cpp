@@ -15,5 +15,10 @@ SweepSettings CopySweepSettings(const CScopeDoc& doc) {
     settings.nSampleCount = std::min<uint32_t>(doc.m_nSampleCount, SampleBuffer::kCapacity);
     settings.nWaitCycles = g_nWaitCycles;
     settings.fSamplePeriod = doc.m_fSamplePeriod;
+    settings.robustness.hysteresisCodes = doc.m_fTriggerHysteresis.load();
+    settings.robustness.holdoffSamples =
+        HoldoffSamples(doc.m_fTriggerHoldoff.load(), settings.fSamplePeriod);
+    settings.robustness.preTriggerSamples =
+        PreTriggerSamples(settings.nSampleCount, doc.m_nTriggerPosition.load());
     return settings;
 }

@@ -100,9 +100,13 @@ void CScopeView::OnDraw(CDC* pDC) {
     // loaded once for the paint.
     const OnView onView = CurrentOnView(*doc);
     const AnnotationSettings settings = LoadAnnotationSettings(onView);
-    const TriggerSettings trigger{settings.triggerMode, doc->m_nTriggerSlope.load(),
-                                  settings.triggerLevel, settings.yCorrection};
     const uint32_t sampleCount = onView.drawnLength;
+    const TriggerSettings trigger{settings.triggerMode,
+                                  doc->m_nTriggerSlope.load(),
+                                  settings.triggerLevel,
+                                  settings.yCorrection,
+                                  doc->m_fTriggerHysteresis.load(),
+                                  PreTriggerSamples(sampleCount, doc->m_nTriggerPosition.load())};
 
     // 1. The scroll extent, only when the time base or the drawn length changed.
     if (doc->m_bScrollSizeDirty || sampleCount != m_nScrolledLength) {
