@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
+#include <QSettings>
 #include <algorithm>
 #include <cmath>
 
@@ -149,6 +150,52 @@ scpi::Refusal FrameInstrument::SetTriggerLevel(double volts) {
     const double code = volts * 256.0 / FullScaleVolts(m_doc);
     m_doc.m_nTriggerLevel = static_cast<int32_t>(std::lround(code * m_doc.m_fYCorrection));
     m_doc.UpdateAllViews(nullptr, 0);
+    return {};
+}
+
+double FrameInstrument::GetTriggerHysteresis() const {
+    return ReadTriggerOptions(m_doc).hysteresisVolts;
+}
+
+double FrameInstrument::GetTriggerHoldoff() const {
+    return ReadTriggerOptions(m_doc).holdoffSeconds;
+}
+
+int FrameInstrument::GetTriggerPosition() const {
+    return ReadTriggerOptions(m_doc).positionPercent;
+}
+
+scpi::Refusal
+FrameInstrument::ChangeTriggerOptions(const std::function<void(TriggerOptions&)>& change) {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    TriggerOptions options = ReadTriggerOptions(m_doc);
+    change(options);
+    if (std::string refusal = ApplyTriggerOptions(m_doc, options); !refusal.empty())
+        return refusal;
+    // Remembered as the window's dialog remembers them.
+    QSettings profile;
+    SaveTriggerOptions(profile, m_doc);
+    return {};
+}
+
+scpi::Refusal FrameInstrument::SetTriggerHysteresis(double volts) {
+    return ChangeTriggerOptions([volts](TriggerOptions& o) { o.hysteresisVolts = volts; });
+}
+
+scpi::Refusal FrameInstrument::SetTriggerHoldoff(double seconds) {
+    return ChangeTriggerOptions([seconds](TriggerOptions& o) { o.holdoffSeconds = seconds; });
+}
+
+scpi::Refusal FrameInstrument::SetTriggerPosition(int percent) {
+    return ChangeTriggerOptions([percent](TriggerOptions& o) { o.positionPercent = percent; });
+}
+
+scpi::Refusal FrameInstrument::SetTriggerLevelToMiddle() {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    if (!::SetTriggerLevelToMiddle(m_doc))
+        return "there is no sweep on view";
     return {};
 }
 

@@ -121,6 +121,18 @@ struct Session::Context {
         }
         return p->number;
     }
+    // A number from low to high; outside, an out-of-range error that names
+    // the range in the unit named.
+    std::optional<double> NumberWithin(double low, double high, const char* unitName) {
+        const auto value = Number();
+        if (!value)
+            return std::nullopt;
+        if (*value < low || *value > high) {
+            Error(kDataOutOfRange, FormatNumber(low) + " to " + FormatNumber(high) + unitName);
+            return std::nullopt;
+        }
+        return value;
+    }
     // The index of the choice the mnemonic parameter names.
     template <std::size_t N>
     std::optional<std::size_t> Choice(const std::array<const char*, N>& choices) {
@@ -154,6 +166,8 @@ constexpr std::array<const char*, 3> kTriggerModes = {"OFF", "SOFTware", "HARDwa
 constexpr std::array<const char*, 3> kTriggerModeAnswers = {"OFF", "SOFT", "HARD"};
 constexpr std::array<const char*, 2> kSlopes = {"NEGative", "POSitive"};
 constexpr std::array<const char*, 2> kSlopeAnswers = {"NEG", "POS"};
+constexpr double kMaxHoldoff = 10.0;  // s
+constexpr double kMaxPosition = 90.0; // % of the sweep before the trigger
 
 const Command kCommands[] = {
     {":RUN", false, [](Session::Context& c) { c.Check(c.instrument.Run()); }},
@@ -192,6 +206,29 @@ const Command kCommands[] = {
      }},
     {":TRIGger:LEVel", true,
      [](Session::Context& c) { c.Respond(FormatNumber(c.instrument.GetTriggerLevel())); }},
+    {":TRIGger:LEVel:AUTO", false,
+     [](Session::Context& c) { c.Check(c.instrument.SetTriggerLevelToMiddle()); }},
+    {":TRIGger:HYSTeresis", false,
+     [](Session::Context& c) {
+         if (const auto volts = c.NumberWithin(0.0, c.instrument.MaxTriggerLevel(), " V"))
+             c.Check(c.instrument.SetTriggerHysteresis(*volts));
+     }},
+    {":TRIGger:HYSTeresis", true,
+     [](Session::Context& c) { c.Respond(FormatNumber(c.instrument.GetTriggerHysteresis())); }},
+    {":TRIGger:HOLDoff", false,
+     [](Session::Context& c) {
+         if (const auto seconds = c.NumberWithin(0.0, kMaxHoldoff, " s"))
+             c.Check(c.instrument.SetTriggerHoldoff(*seconds));
+     }},
+    {":TRIGger:HOLDoff", true,
+     [](Session::Context& c) { c.Respond(FormatNumber(c.instrument.GetTriggerHoldoff())); }},
+    {":TRIGger:POSition", false,
+     [](Session::Context& c) {
+         if (const auto percent = c.NumberWithin(0.0, kMaxPosition, " %"))
+             c.Check(c.instrument.SetTriggerPosition(static_cast<int>(std::lround(*percent))));
+     }},
+    {":TRIGger:POSition", true,
+     [](Session::Context& c) { c.Respond(std::to_string(c.instrument.GetTriggerPosition())); }},
     {":ACQuire:POINts", false,
      [](Session::Context& c) {
          const auto points = c.Number();

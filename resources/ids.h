@@ -69,6 +69,10 @@ inline constexpr int ID_VIEW_GRID = 32851;
 // Remote control over the network and the sigrok session export.
 inline constexpr int ID_REMOTE_CONTROL = 32860;
 inline constexpr int ID_FILE_EXPORT_SESSION = 32861;
+// The trigger's level to the middle of the sweep, and its noise reject,
+// holdoff and position.
+inline constexpr int ID_TRIGGER_LEVEL_MIDDLE = 32870;
+inline constexpr int ID_TRIGGER_OPTIONS = 32871;
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -39,6 +39,9 @@ constexpr MenuItem kMenu[] = {
     {ID_VIEW_MEASUREMENTS, "Measurements", false},
     {ID_VIEW_SPECTRUM, "Spectrum", false},
     {ID_VIEW_GRID, "Grid", false},
+    {0, "T&rigger", true},
+    {ID_TRIGGER_LEVEL_MIDDLE, "Level to 50 %", false},
+    {ID_TRIGGER_OPTIONS, "Trigger options...", false},
     {0, "&Help", true},
     {ID_APP_ABOUT, "&About Zephtora...", false},
 };

@@ -9,6 +9,7 @@
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
 #include "frame/sweep_commands.h"
+#include "frame/trigger_options.h"
 #include "platform/message_box.h"
 #include "remote/remote_control.h"
 #include "resources/ids.h"
@@ -140,6 +141,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         InstallSweepCommands(*m_pFrame, *m_pDoc, *m_pView);
         InstallSessionExport(*m_pFrame, *m_pDoc);
         InstallReadingAids(*m_pFrame, *m_pDoc, *m_pView);
+        InstallTriggerOptions(*m_pFrame, *m_pDoc);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())

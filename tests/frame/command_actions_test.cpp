@@ -42,6 +42,7 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
                        "Converter|-|Save config when exit|Start with demo signal|Measure speed "
                        "at start|-|Signal source...|&Roll...|Remote control...|-|Measurements|"
                        "Spectrum|Grid"),
+        QStringLiteral("T&rigger|Level to 50 %|Trigger options..."),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     EXPECT_EQ(MenuOutline(m_frame->menuBar()), expected);

@@ -192,7 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"SyntaxAfterQuery", "*IDN?;:TRIG:LEV 1..2", "Zephtora,Zephtora,0,1.3\n",
                      kSyntaxError},
         ExchangeCase{"Junk", "\x7f\x80*IDN?", "", kInvalidCharacter},
-        ExchangeCase{"Source", ":SOUR?", "\"simulated converter\"\n", 0}),
+        ExchangeCase{"Source", ":SOUR?", "\"simulated converter\"\n", 0},
+        ExchangeCase{"Hysteresis", ":TRIG:HYST 0.06;HYST?", "0.06\n", 0},
+        ExchangeCase{"HysteresisBeyondFullScale", ":TRIG:HYST 5.5;HYST?", "0\n", kDataOutOfRange},
+        ExchangeCase{"HysteresisNegative", ":TRIG:HYSTERESIS -0.1", "", kDataOutOfRange},
+        ExchangeCase{"Holdoff", ":TRIG:HOLD 0.002;HOLD?", "0.002\n", 0},
+        ExchangeCase{"HoldoffTooLong", ":TRIG:HOLDOFF 11;HOLD?", "0\n", kDataOutOfRange},
+        ExchangeCase{"Position", ":TRIG:POS 25;POS?", "25\n", 0},
+        ExchangeCase{"PositionRounded", ":TRIG:POSITION 33.6;POS?", "34\n", 0},
+        ExchangeCase{"PositionBeyond90", ":TRIG:POS 91;POS?", "0\n", kDataOutOfRange},
+        ExchangeCase{"PositionKeyword", ":TRIG:POS HALF", "", kDataTypeError},
+        ExchangeCase{"LevelAutoIsNoQuery", ":TRIG:LEV:AUTO?", "", kUndefinedHeader}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SessionTest, SettingsReachTheInstrument) {
@@ -202,6 +212,12 @@ TEST_F(SessionTest, SettingsReachTheInstrument) {
     EXPECT_DOUBLE_EQ(m_instrument.level, 1.25);
     EXPECT_EQ(m_instrument.points, 250u);
     EXPECT_EQ(m_instrument.calls, (std::vector<std::string>{"run", "stop", "single", "reset"}));
+}
+
+TEST_F(SessionTest, LevelAutoAsksForTheMiddleOfTheSweep) {
+    Send(":TRIGger:LEVel:AUTO;:TRIG:LEV?");
+    EXPECT_EQ(m_instrument.calls, (std::vector<std::string>{"level to middle"}));
+    EXPECT_EQ(NextError(), "0,\"No error\"\n");
 }
 
 TEST_F(SessionTest, AChangeTheWindowRefusesIsASettingsConflictWithItsReason) {
