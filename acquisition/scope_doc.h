@@ -4,9 +4,11 @@
 // the capture thread copies at the start of a sweep are atomic, so the
 // user-interface thread may change them at any time.
 
+#include "acquisition/acquire_mode.h"
 #include "acquisition/document.h"
 #include "acquisition/sample_buffer.h"
 #include "acquisition/sweep_notify.h"
+#include "acquisition/sweep_settings.h"
 #include "acquisition/trigger_robustness.h"
 #include "platform/event.h"
 
@@ -47,7 +49,16 @@ class CScopeDoc : public CDocument {
     std::atomic<float> m_fTriggerHysteresis{0.0f}; // converter codes
     std::atomic<float> m_fTriggerHoldoff{0.0f};    // seconds
     std::atomic<int32_t> m_nTriggerPosition{0};    // percent of the sweep before the trigger
-    TriggerHistory m_TriggerHistory;               // the capture thread's alone
+    TriggerHistory m_TriggerHistory;
+    // The acquisition type (AcquireType), the sweeps an average takes and
+    // the conversions behind each sample of high resolution and peak detect;
+    // kept in the profile, not the configuration file.
+    std::atomic<int32_t> m_nAcquireType{0};
+    std::atomic<uint32_t> m_nAverageCount{16};
+    std::atomic<uint32_t> m_nResolutionFactor{16};
+    SweepAverager m_Averager;           // the capture thread's alone,
+    SweepSettings m_AveragedSettings;   // with the settings its sweeps were taken at
+    AcquireMode AcquireModeNow() const; // the capture thread's alone
 
     platform::EventHandle m_hStartEvent;  // auto-reset: one sweep request
     platform::EventHandle m_hIdleEvent;   // manual-reset, set while the port is free

@@ -7,6 +7,7 @@
 #include "platform/priority.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -97,6 +98,45 @@ bool RobustSearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPo
 
 } // namespace
 
+bool SearchAndCaptureProcessed(uint8_t* dest, float* wide, const SweepSettings& settings,
+                               StopPoll& stop, SampleBuffer* report) {
+    const AcquireMode mode = settings.acquire;
+    if (mode.ConversionsPerSample() <= 1)
+        return SearchAndCapture(dest, settings, stop, report);
+    if (!Search(settings, stop, report))
+        return false;
+    const uint16_t W = settings.nWaitCycles;
+    SettleStrobe(W);
+    if (mode.type == AcquireType::kPeak)
+        return ReadPeaks(dest, wide, settings.nSampleCount, mode.count, W, stop);
+    return ReadHighResolution(dest, wide, settings.nSampleCount, mode.count, W, stop);
+}
+
+WideSamples AverageSweep(SweepAverager& averager, SweepSettings& averagedWith,
+                         const SweepSettings& settings, uint8_t* dest, float* wide) {
+    if (!SameSweepShape(settings, averagedWith)) {
+        averager.Reset();
+        averagedWith = settings;
+    }
+    const uint32_t N = settings.nSampleCount;
+    const std::span<const uint8_t> sweep(dest, N);
+    // Noise of a code or two must not move the crossing a sweep is lined up on.
+    constexpr double kLeastHysteresis = 2.0;
+    const double hysteresis = std::max(settings.robustness.hysteresisCodes, kLeastHysteresis);
+    const bool rising = settings.nTriggerSlope != 0;
+    averager.Add(sweep,
+                 FindAlignmentCrossing(sweep, TriggerThreshold(settings), rising, hysteresis),
+                 settings.acquire.count);
+    const std::span<const float> average = averager.Average();
+    if (average.size() != N)
+        return WideSamples::kNone; // no sweep with a crossing yet: the sweep as taken
+    for (uint32_t i = 0; i < N; ++i) {
+        wide[i] = average[i];
+        dest[i] = static_cast<uint8_t>(std::lround(average[i]));
+    }
+    return WideSamples::kValues;
+}
+
 bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
                       SampleBuffer* report, TriggerHistory* history) {
     if (settings.nTriggerMode == 1 && !settings.robustness.IsPlain()) {
@@ -123,8 +163,12 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     RaisePriorities(doc.m_bHighPriorityClass != 0);
     const SweepSettings settings = CopySweepSettings(doc);
     StopPoll stop(doc.m_hStopEvent, GetPortBackend());
-    bool completed = SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop, &doc.m_Samples,
-                                      &doc.m_TriggerHistory);
+    uint8_t* dest = doc.m_Samples.CaptureBuffer();
+    float* wide = doc.m_Samples.CaptureWide();
+    const bool processed = settings.acquire.ConversionsPerSample() > 1;
+    bool completed =
+        processed ? SearchAndCaptureProcessed(dest, wide, settings, stop, &doc.m_Samples)
+                  : SearchAndCapture(dest, settings, stop, &doc.m_Samples, &doc.m_TriggerHistory);
     const std::string portFailure = stop.PortFailure();
     RestorePriorities();
     portLock.unlock();
@@ -141,8 +185,19 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     }
     if (completed) {
         // An empty sweep stores nothing: the last one stays on view.
-        if (settings.nSampleCount > 0)
-            doc.m_Samples.Publish(settings.nSampleCount, settings.fSamplePeriod);
+        if (settings.nSampleCount > 0) {
+            WideSamples kind = WideSamples::kNone;
+            if (settings.acquire.type == AcquireType::kAverage)
+                kind = AverageSweep(doc.m_Averager, doc.m_AveragedSettings, settings, dest, wide);
+            else if (settings.acquire.type == AcquireType::kHighRes)
+                kind = WideSamples::kValues;
+            else if (settings.acquire.type == AcquireType::kPeak)
+                kind = WideSamples::kPairs;
+            // Each stored sample spans the conversions behind it.
+            const float period = settings.fSamplePeriod *
+                                 static_cast<float>(settings.acquire.ConversionsPerSample());
+            doc.m_Samples.Publish(settings.nSampleCount, period, kind);
+        }
         if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())
             target->PostSweepDone();
     }

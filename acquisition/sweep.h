@@ -4,6 +4,7 @@
 // conversions into the capture buffer, priorities back, the sweep published
 // and reported, port marked idle.
 
+#include "acquisition/sample_buffer.h"
 #include "acquisition/stop_poll.h"
 #include "acquisition/sweep_settings.h"
 #include "acquisition/trigger_robustness.h"
@@ -31,6 +32,20 @@ SweepEnd RunSweep(CScopeDoc& doc);
 // (a fresh one when none is given).
 bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
                       SampleBuffer* report = nullptr, TriggerHistory* history = nullptr);
+
+// A sweep of high resolution or peak detect (settings.acquire): the plain
+// search, the settling run, then k conversions behind each sample, their
+// mean or their low and high into wide and the rounded value into dest.
+// Other types: SearchAndCapture.
+bool SearchAndCaptureProcessed(uint8_t* dest, float* wide, const SweepSettings& settings,
+                               StopPoll& stop, SampleBuffer* report = nullptr);
+
+// Averaging: adds the captured sweep in dest to the running average (reset
+// first when a setting that shapes a sweep changed since averagedWith), and
+// writes the average into wide and, rounded, into dest. What the published
+// sweep then carries: values, or nothing while no sweep had a crossing.
+WideSamples AverageSweep(SweepAverager& averager, SweepSettings& averagedWith,
+                         const SweepSettings& settings, uint8_t* dest, float* wide);
 
 // Held by a sweep while it runs its port sequence. A claim of the port does
 // not take it: it stops the capture thread and owns the port as a state

@@ -2,6 +2,7 @@
 // The settings a sweep works with, copied from the document when it starts:
 // changes the user makes meanwhile take effect with the next sweep.
 
+#include "acquisition/acquire_mode.h"
 #include "acquisition/trigger_robustness.h"
 
 #include <cstdint>
@@ -16,7 +17,12 @@ struct SweepSettings {
     uint32_t nSampleCount = 0;    // N, never beyond the buffer's capacity
     uint16_t nWaitCycles = 1;     // W
     float fSamplePeriod = 1.0f;   // microseconds per sample, published with the sweep
+    AcquireMode acquire;          // normal unless the user chose another type
     TriggerRobustness robustness; // of the software trigger; plain by default
 };
 
 SweepSettings CopySweepSettings(const CScopeDoc& doc);
+
+// Whether sweeps taken with a and b may be averaged together: every setting
+// that shapes a sweep is the same.
+bool SameSweepShape(const SweepSettings& a, const SweepSettings& b);

@@ -2,6 +2,7 @@
 // virtual clock, against a noisy sine and a one-conversion glitch.
 #include "acquisition/acquire_mode.h"
 #include "acquisition/port.h"
+#include "acquisition/scope_doc.h"
 #include "acquisition/sweep.h"
 #include "platform/event.h"
 #include "support/test_signals.h"
@@ -214,3 +215,74 @@ TEST_P(PeakDetect, CatchesAOneConversionGlitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, PeakDetect, testing::Values(2u, 3u, 16u, 64u));
+
+// The capture thread's sweep publishes what each type makes, with the time
+// axis of the conversions behind each sample; Normal stays 8-bit.
+struct PublishedCase {
+    AcquireType type;
+    uint32_t count;
+    WideSamples wide;
+    float period; // µs per stored sample, at 3 µs per conversion
+};
+
+class PublishedSweep : public AcquireTypes, public testing::WithParamInterface<PublishedCase> {};
+
+TEST_P(PublishedSweep, CarriesItsWideSamplesAndPeriod) {
+    const PublishedCase& c = GetParam();
+    UseNoisySine(400);
+    CScopeDoc doc;
+    doc.m_nTriggerMode = 0;
+    doc.m_nSampleCount = 500;
+    doc.m_fSamplePeriod = 3.0f;
+    doc.m_nAcquireType = static_cast<int32_t>(c.type);
+    doc.m_nAverageCount = c.count;
+    doc.m_nResolutionFactor = c.count;
+    if (c.type == AcquireType::kAverage) {
+        doc.m_nTriggerMode = 1;
+        doc.m_nTriggerLevel = 128;
+    }
+    ASSERT_EQ(RunSweep(doc), SweepEnd::kCompleted);
+    const auto samples = doc.m_Samples.Lock();
+    EXPECT_EQ(samples.description().wide, c.wide);
+    EXPECT_EQ(samples.description().bits, c.wide == WideSamples::kNone ? 8 : 16);
+    EXPECT_FLOAT_EQ(samples.samplePeriod(), c.period);
+    if (c.wide == WideSamples::kValues) {
+        for (uint32_t i = 0; i < 500; ++i)
+            ASSERT_EQ(samples[i], static_cast<uint8_t>(std::lround(samples.wide()[i]))) << i;
+    }
+    if (c.wide == WideSamples::kPairs) {
+        for (uint32_t i = 0; i < 500; ++i)
+            ASSERT_LE(samples.wide()[2 * i], samples.wide()[2 * i + 1]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PublishedSweep,
+    testing::Values(PublishedCase{AcquireType::kNormal, 1, WideSamples::kNone, 3.0f},
+                    PublishedCase{AcquireType::kAverage, 8, WideSamples::kValues, 3.0f},
+                    PublishedCase{AcquireType::kHighRes, 4, WideSamples::kValues, 12.0f},
+                    PublishedCase{AcquireType::kPeak, 16, WideSamples::kPairs, 48.0f}));
+
+// Any change of a setting that shapes the sweep starts the average afresh.
+TEST_F(AcquireTypes, AChangedSettingResetsTheAverage) {
+    UseNoisySine(400);
+    SweepAverager averager;
+    SweepSettings averagedWith;
+    SweepSettings settings = Triggered(1000);
+    settings.acquire = {AcquireType::kAverage, 16};
+    std::vector<uint8_t> dest(1000);
+    std::vector<float> wide(1000);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(SearchAndCapture(dest.data(), settings, m_stop));
+        EXPECT_EQ(AverageSweep(averager, averagedWith, settings, dest.data(), wide.data()),
+                  WideSamples::kValues);
+    }
+    EXPECT_EQ(averager.Sweeps(), 3u);
+    settings.nTriggerLevel = 120;
+    ASSERT_TRUE(SearchAndCapture(dest.data(), settings, m_stop));
+    AverageSweep(averager, averagedWith, settings, dest.data(), wide.data());
+    EXPECT_EQ(averager.Sweeps(), 1u);
+    settings.acquire.count = 32;
+    AverageSweep(averager, averagedWith, settings, dest.data(), wide.data());
+    EXPECT_EQ(averager.Sweeps(), 1u);
+}
