@@ -5,14 +5,14 @@
 #include <vector>
 
 class CDocumentView {
-  public:
+public:
     virtual ~CDocumentView() = default;
     // Schedules a repaint of the whole view (the framework's default OnUpdate).
     virtual void OnUpdate(CDocumentView* sender, long hint) = 0;
 };
 
 class CDocument {
-  public:
+public:
     CDocument() = default;
     CDocument(const CDocument&) = delete;
     CDocument& operator=(const CDocument&) = delete;
@@ -27,6 +27,6 @@ class CDocument {
     // Every view but the sender repaints.
     void UpdateAllViews(CDocumentView* sender, long hint = 0);
 
-  private:
+private:
     std::vector<CDocumentView*> m_views;
 };
