@@ -3,6 +3,7 @@
 #include "acquisition/on_view.h"
 #include "acquisition/scope_doc.h"
 #include "display/annotations.h"
+#include "display/envelope.h"
 #include "display/graticule.h"
 #include "display/offscreen_dc.h"
 #include "display/painter_dc.h"
@@ -167,6 +168,10 @@ void CScopeView::DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sam
     const uint32_t start = FindTriggerStart(buffer, sampleCount, trigger);
     const uint32_t end = TraceEnd(start, sampleCount, geometry.timeBase);
     DrawTrace(dc, buffer, start, end, geometry);
+    // Peak detect: the envelope of each sample's conversions over the trace.
+    if (samples.described() && samples.description().wide == WideSamples::kPairs)
+        DrawEnvelope(dc, std::span<const float>(samples.wide(), 2 * SampleBuffer::kCapacity), start,
+                     end, geometry);
     dc.Flush();
 }
 

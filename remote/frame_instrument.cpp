@@ -2,6 +2,7 @@
 
 #include "acquisition/scope_doc.h"
 #include "analysis/measurements.h"
+#include "frame/acquire_menu.h"
 #include "frame/control_bar.h"
 #include "frame/control_bar_values.h"
 #include "frame/main_frame.h"
@@ -196,6 +197,42 @@ scpi::Refusal FrameInstrument::SetTriggerLevelToMiddle() {
         return busy;
     if (!::SetTriggerLevelToMiddle(m_doc))
         return "there is no sweep on view";
+    return {};
+}
+
+int FrameInstrument::GetAcquireType() const {
+    return m_doc.m_nAcquireType.load();
+}
+
+uint32_t FrameInstrument::GetAcquireCount() const {
+    return m_doc.AcquireModeNow().type == AcquireType::kAverage ? m_doc.m_nAverageCount.load()
+                                                                : m_doc.m_nResolutionFactor.load();
+}
+
+scpi::Refusal FrameInstrument::SetAcquireType(int type) {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    const auto kind = static_cast<AcquireType>(std::clamp(type, 0, 3));
+    const uint32_t count = kind == AcquireType::kAverage ? m_doc.m_nAverageCount.load()
+                                                         : m_doc.m_nResolutionFactor.load();
+    ApplyAcquireMode(m_doc, {kind, count});
+    QSettings profile;
+    SaveAcquireMode(profile, m_doc);
+    return {};
+}
+
+scpi::Refusal FrameInstrument::SetAcquireCount(uint32_t count) {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    AcquireMode mode = m_doc.AcquireModeNow();
+    if (mode.type == AcquireType::kNormal) {
+        m_doc.m_nResolutionFactor = std::clamp(count, kMinResolutionFactor, kMaxResolutionFactor);
+    } else {
+        mode.count = count;
+        ApplyAcquireMode(m_doc, mode);
+    }
+    QSettings profile;
+    SaveAcquireMode(profile, m_doc);
     return {};
 }
 

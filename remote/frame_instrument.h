@@ -41,6 +41,10 @@ class FrameInstrument : public scpi::Instrument {
     int GetTriggerPosition() const override;
     scpi::Refusal SetTriggerPosition(int percent) override;
     scpi::Refusal SetTriggerLevelToMiddle() override;
+    int GetAcquireType() const override;
+    scpi::Refusal SetAcquireType(int type) override;
+    uint32_t GetAcquireCount() const override;
+    scpi::Refusal SetAcquireCount(uint32_t count) override;
 
     uint32_t GetPoints() const override;
     uint32_t MaxPoints() const override;

@@ -67,6 +67,13 @@ class Instrument {
     // The level to the middle of the sweep on view.
     virtual Refusal SetTriggerLevelToMiddle() = 0;
 
+    // The acquisition type: 0 normal, 1 average, 2 high resolution, 3 peak
+    // detect; its count (sweeps averaged, or conversions per sample).
+    virtual int GetAcquireType() const = 0;
+    virtual Refusal SetAcquireType(int type) = 0;
+    virtual uint32_t GetAcquireCount() const = 0;
+    virtual Refusal SetAcquireCount(uint32_t count) = 0;
+
     virtual uint32_t GetPoints() const = 0;
     virtual uint32_t MaxPoints() const = 0;
     virtual Refusal SetPoints(uint32_t points) = 0;

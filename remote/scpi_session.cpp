@@ -166,6 +166,8 @@ constexpr std::array<const char*, 3> kTriggerModes = {"OFF", "SOFTware", "HARDwa
 constexpr std::array<const char*, 3> kTriggerModeAnswers = {"OFF", "SOFT", "HARD"};
 constexpr std::array<const char*, 2> kSlopes = {"NEGative", "POSitive"};
 constexpr std::array<const char*, 2> kSlopeAnswers = {"NEG", "POS"};
+constexpr std::array<const char*, 4> kAcquireTypes = {"NORMal", "AVERage", "HRESolution", "PEAK"};
+constexpr std::array<const char*, 4> kAcquireTypeAnswers = {"NORM", "AVER", "HRES", "PEAK"};
 constexpr double kMaxHoldoff = 10.0;  // s
 constexpr double kMaxPosition = 90.0; // % of the sweep before the trigger
 
@@ -229,6 +231,25 @@ const Command kCommands[] = {
      }},
     {":TRIGger:POSition", true,
      [](Session::Context& c) { c.Respond(std::to_string(c.instrument.GetTriggerPosition())); }},
+    {":ACQuire:TYPE", false,
+     [](Session::Context& c) {
+         if (const auto type = c.Choice(kAcquireTypes))
+             c.Check(c.instrument.SetAcquireType(static_cast<int>(*type)));
+     }},
+    {":ACQuire:TYPE", true,
+     [](Session::Context& c) {
+         c.Respond(kAcquireTypeAnswers[static_cast<std::size_t>(
+             std::clamp(c.instrument.GetAcquireType(), 0, 3))]);
+     }},
+    {":ACQuire:COUNt", false,
+     [](Session::Context& c) {
+         // 2 to 256 sweeps for an average, 2 to 64 conversions otherwise.
+         const double high = c.instrument.GetAcquireType() == 1 ? 256.0 : 64.0;
+         if (const auto count = c.NumberWithin(2.0, high, ""))
+             c.Check(c.instrument.SetAcquireCount(static_cast<uint32_t>(std::lround(*count))));
+     }},
+    {":ACQuire:COUNt", true,
+     [](Session::Context& c) { c.Respond(std::to_string(c.instrument.GetAcquireCount())); }},
     {":ACQuire:POINts", false,
      [](Session::Context& c) {
          const auto points = c.Number();

@@ -73,6 +73,11 @@ inline constexpr int ID_FILE_EXPORT_SESSION = 32861;
 // holdoff and position.
 inline constexpr int ID_TRIGGER_LEVEL_MIDDLE = 32870;
 inline constexpr int ID_TRIGGER_OPTIONS = 32871;
+// The acquisition types.
+inline constexpr int ID_ACQUIRE_NORMAL = 32880;
+inline constexpr int ID_ACQUIRE_AVERAGE = 32881;
+inline constexpr int ID_ACQUIRE_HIRES = 32882;
+inline constexpr int ID_ACQUIRE_PEAK = 32883;
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

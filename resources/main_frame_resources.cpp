@@ -42,6 +42,11 @@ constexpr MenuItem kMenu[] = {
     {0, "T&rigger", true},
     {ID_TRIGGER_LEVEL_MIDDLE, "Level to 50 %", false},
     {ID_TRIGGER_OPTIONS, "Trigger options...", false},
+    {0, "&Acquire", true},
+    {ID_ACQUIRE_NORMAL, "Normal", false},
+    {ID_ACQUIRE_AVERAGE, "Average...", false},
+    {ID_ACQUIRE_HIRES, "High resolution...", false},
+    {ID_ACQUIRE_PEAK, "Peak detect...", false},
     {0, "&Help", true},
     {ID_APP_ABOUT, "&About Zephtora...", false},
 };

@@ -86,6 +86,13 @@ struct Options {
                                                "interrupted)."),
                                 QStringLiteral("seconds")};
 
+    QCommandLineOption acquire{QStringLiteral("acquire"),
+                               QStringLiteral("The acquisition type: normal, average:N (2 to 256 "
+                                              "sweeps), hires:K or peak:K (2 to 64 conversions "
+                                              "per sample); --one-record then takes as many "
+                                              "sweeps as it needs."),
+                               QStringLiteral("type")};
+
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
                            exportPng, measure, timeout});
@@ -94,6 +101,7 @@ struct Options {
         parser.addOption(config);
         parser.addOptions({exportSpectrum, window});
         parser.addOptions({record, rate, duration});
+        parser.addOption(acquire);
     }
 };
 
@@ -267,6 +275,12 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
     }
     if (const QString wrong = ParseRecordOptions(parser, o, options); !wrong.isEmpty())
         return Fail(wrong);
+    if (parser.isSet(o.acquire)) {
+        std::string why;
+        options.acquire = ParseAcquireMode(parser.value(o.acquire).toStdString(), &why);
+        if (!options.acquire)
+            return Fail(QStringLiteral("--acquire: %1.").arg(QString::fromStdString(why)));
+    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
+#include "frame/acquire_menu.h"
 #include "frame/reading_aids.h"
 #include "frame/session_export.h"
 #include "frame/signal_source_dlg.h"
@@ -142,6 +143,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         InstallSessionExport(*m_pFrame, *m_pDoc);
         InstallReadingAids(*m_pFrame, *m_pDoc, *m_pView);
         InstallTriggerOptions(*m_pFrame, *m_pDoc);
+        InstallAcquireMenu(*m_pFrame, *m_pDoc);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())

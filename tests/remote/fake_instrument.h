@@ -59,6 +59,17 @@ class FakeInstrument : public scpi::Instrument {
     }
     scpi::Refusal SetTriggerLevelToMiddle() override { return Call("level to middle"); }
 
+    int GetAcquireType() const override { return acquireType; }
+    scpi::Refusal SetAcquireType(int type) override {
+        acquireType = type;
+        return {};
+    }
+    uint32_t GetAcquireCount() const override { return acquireCount; }
+    scpi::Refusal SetAcquireCount(uint32_t count) override {
+        acquireCount = count;
+        return {};
+    }
+
     uint32_t GetPoints() const override { return points; }
     uint32_t MaxPoints() const override { return 1'000'000; }
     scpi::Refusal SetPoints(uint32_t p) override {
@@ -90,6 +101,8 @@ class FakeInstrument : public scpi::Instrument {
     double hysteresis = 0.0;
     double holdoff = 0.0;
     int position = 0;
+    int acquireType = 0;
+    uint32_t acquireCount = 16;
     uint32_t points = 6000;
     std::vector<uint8_t> codes;
     analysis::SweepMeasurements measurements;

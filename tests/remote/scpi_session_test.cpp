@@ -202,7 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"PositionRounded", ":TRIG:POSITION 33.6;POS?", "34\n", 0},
         ExchangeCase{"PositionBeyond90", ":TRIG:POS 91;POS?", "0\n", kDataOutOfRange},
         ExchangeCase{"PositionKeyword", ":TRIG:POS HALF", "", kDataTypeError},
-        ExchangeCase{"LevelAutoIsNoQuery", ":TRIG:LEV:AUTO?", "", kUndefinedHeader}),
+        ExchangeCase{"LevelAutoIsNoQuery", ":TRIG:LEV:AUTO?", "", kUndefinedHeader},
+        ExchangeCase{"AcquireType", ":ACQ:TYPE HRES;TYPE?;:ACQ:TYPE AVERAGE;TYPE?", "HRES;AVER\n",
+                     0},
+        ExchangeCase{"AcquireTypeUnknown", ":ACQ:TYPE MEDIAN", "", kIllegalParameterValue},
+        ExchangeCase{"AcquireCount", ":ACQ:TYPE PEAK;COUN 64;COUN?", "64\n", 0},
+        ExchangeCase{"AcquireCountAverage", ":ACQ:TYPE AVER;COUN 256;COUN?", "256\n", 0},
+        ExchangeCase{"AcquireCountBeyondFactor", ":ACQ:TYPE HRES;COUN 65;COUN?", "16\n",
+                     kDataOutOfRange},
+        ExchangeCase{"AcquireCountOne", ":ACQ:COUNT 1", "", kDataOutOfRange}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SessionTest, SettingsReachTheInstrument) {
