@@ -24,7 +24,7 @@ struct CsvSweep {
     std::string_view comment;
     // A processed sweep's wider samples (an average, high resolution), one
     // per code: written instead of the codes, with eight significant digits.
-    std::span<const float> values;
+    std::span<const float> values = {};
 };
 
 // Takes the text piece by piece (up to 64 KiB at a time); false stops it.
