@@ -3,16 +3,23 @@
 #include <utility>
 
 SampleBuffer::SampleBuffer()
-    : m_front(platform::AllocateZeroedPages(kSize)), m_back(platform::AllocateZeroedPages(kSize)) {}
+    : m_front(platform::AllocateZeroedPages(kSize)), m_back(platform::AllocateZeroedPages(kSize)),
+      m_frontWide(platform::AllocateZeroedPages(2 * kCapacity * sizeof(float))),
+      m_backWide(platform::AllocateZeroedPages(2 * kCapacity * sizeof(float))) {}
 
 SampleBuffer::Guard SampleBuffer::Lock() {
     return Guard(m_mutex, *this);
 }
 
-void SampleBuffer::Publish(uint32_t count, float samplePeriod) {
+void SampleBuffer::Publish(uint32_t count, float samplePeriod, WideSamples wide) {
     std::lock_guard lock(m_mutex);
     std::swap(m_front, m_back);
     m_description = LiveSweepDescription(count, samplePeriod);
+    if (wide != WideSamples::kNone) {
+        std::swap(m_frontWide, m_backWide);
+        m_description.wide = wide;
+        m_description.bits = 16;
+    }
     m_bDescribed = true;
     m_bCapturing = false;
     ++m_nGeneration;

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+enum class WideSamples : uint8_t { kNone, kValues, kPairs };
+
 // How the samples in the buffer are to be read, published with them by
 // whatever is on view: the live sweep, the roll or a recording (see
 // on_view.h). A mode describes its own samples and never writes the live
@@ -37,7 +39,11 @@ struct OnViewDescription {
     // The first sample's index in its source: the position in a recording,
     // the samples the roll took before the first on view.
     uint64_t sourceStart = 0;
-    uint8_t bits = 8; // width of a sample: 8-bit converter codes
+    uint8_t bits = 8; // width of a sample: 8-bit converter codes, 16 for processed sweeps
+    // Processed sweeps (average, high resolution, peak detect) also carry
+    // their wider samples: one float per sample, or a low and a high per
+    // sample (peak detect). The bytes then hold the same samples rounded.
+    WideSamples wide = WideSamples::kNone;
     // The trigger lines the samples up and its marker is drawn: sweeps
     // taken on the trigger, not a roll or a recording.
     bool triggerApplies = true;
@@ -76,6 +82,9 @@ class SampleBuffer {
     class Guard {
       public:
         uint8_t* data() const { return m_data; }
+        // The published sweep's wide samples (see OnViewDescription::wide):
+        // kCapacity pairs of floats; meaningful only where the description says so.
+        const float* wide() const { return m_wide; }
         uint8_t& operator[](std::size_t i) const { return m_data[i]; }
         // The length the published sweep was captured with, and how many
         // sweeps have been published so far (0: none yet, the demo data).
@@ -109,12 +118,15 @@ class SampleBuffer {
         // The lock is taken before the published pointer is read: a swap
         // between the two would hand out the buffer being captured into.
         Guard(std::mutex& mutex, const SampleBuffer& buffer)
-            : m_lock(mutex), m_data(buffer.m_front.get()), m_description(buffer.m_description),
-              m_nGeneration(buffer.m_nGeneration), m_trigger(buffer.m_trigger),
-              m_bDescribed(buffer.m_bDescribed), m_bCapturing(buffer.m_bCapturing),
-              m_nDropped(buffer.m_nDropped), m_pDropReason(&buffer.m_dropReason) {}
+            : m_lock(mutex), m_data(buffer.m_front.get()),
+              m_wide(reinterpret_cast<const float*>(buffer.m_frontWide.get())),
+              m_description(buffer.m_description), m_nGeneration(buffer.m_nGeneration),
+              m_trigger(buffer.m_trigger), m_bDescribed(buffer.m_bDescribed),
+              m_bCapturing(buffer.m_bCapturing), m_nDropped(buffer.m_nDropped),
+              m_pDropReason(&buffer.m_dropReason) {}
         std::unique_lock<std::mutex> m_lock;
         uint8_t* m_data;
+        const float* m_wide;
         OnViewDescription m_description;
         uint64_t m_nGeneration;
         SweepTrigger m_trigger;
@@ -127,9 +139,12 @@ class SampleBuffer {
 
     // Capture thread only: the buffer the next sweep is written into.
     uint8_t* CaptureBuffer() { return m_back.get(); }
+    // Capture thread only: where a processed sweep's wide samples go.
+    float* CaptureWide() { return reinterpret_cast<float*>(m_backWide.get()); }
     // Capture thread only: the finished sweep of count samples, taken at
-    // samplePeriod microseconds per sample, becomes the published one.
-    void Publish(uint32_t count, float samplePeriod);
+    // samplePeriod microseconds per sample, becomes the published one, with
+    // its wide samples when it has them.
+    void Publish(uint32_t count, float samplePeriod, WideSamples wide = WideSamples::kNone);
     // Capture thread: a sweep begins, or ends without being published (cut
     // short, failed, empty); Publish ends it too. The thread that claims the
     // port drops whatever sweep was asked for; why says so for whoever waited.
@@ -155,6 +170,8 @@ class SampleBuffer {
     std::mutex m_mutex;
     platform::ZeroedPages m_front;
     platform::ZeroedPages m_back;
+    platform::ZeroedPages m_frontWide; // 2 x kCapacity floats each
+    platform::ZeroedPages m_backWide;
     OnViewDescription m_description;
     bool m_bDescribed = false;
     bool m_bCapturing = false;

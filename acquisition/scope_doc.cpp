@@ -16,3 +16,17 @@ CScopeDoc::~CScopeDoc() {
 bool CScopeDoc::OnNewDocument() {
     return CDocument::OnNewDocument();
 }
+
+AcquireMode CScopeDoc::AcquireModeNow() const {
+    switch (static_cast<AcquireType>(m_nAcquireType.load())) {
+    case AcquireType::kAverage:
+        return {AcquireType::kAverage, m_nAverageCount.load()};
+    case AcquireType::kHighRes:
+        return {AcquireType::kHighRes, m_nResolutionFactor.load()};
+    case AcquireType::kPeak:
+        return {AcquireType::kPeak, m_nResolutionFactor.load()};
+    case AcquireType::kNormal:
+        break;
+    }
+    return {};
+}

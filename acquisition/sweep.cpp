@@ -7,6 +7,7 @@
 #include "platform/priority.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -86,8 +87,93 @@ std::mutex& PortSequenceMutex() {
     return mutex;
 }
 
+namespace {
+
+// The search fills the ring with the samples before the trigger point; the
+// sweep goes on from the conversion that fired, without a settling run in
+// between, so the samples lie a period apart throughout. Without samples
+// before it, the sweep begins as the plain one does.
+bool RobustSearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
+                            SampleBuffer* report, SweepTiming* timing, TriggerHistory& history) {
+    const uint32_t N = settings.nSampleCount;
+    const uint16_t W = settings.nWaitCycles;
+    const uint32_t pre = std::min(settings.robustness.preTriggerSamples, N);
+    PreTriggerRing ring(dest, pre);
+    if (report)
+        report->SearchStarted();
+    const SearchEnd end = RobustSoftwareTriggerSearch(settings, stop, ring, history);
+    if (report) {
+        report->SearchEnded();
+        report->SetCaptureTrigger(end == SearchEnd::kFired ? SweepTrigger::kFired
+                                                           : SweepTrigger::kGaveUp);
+    }
+    if (end == SearchEnd::kStopped)
+        return false;
+    if (pre == 0) {
+        SettleStrobe(W);
+    } else {
+        if (end == SearchEnd::kFired)
+            PortOut(kControlPort, 0xFF); // the closing write the firing conversion left out
+        ring.Unroll();
+    }
+    history.Add(N - pre);
+    return TimedReadSamples(dest + pre, N - pre, W, stop, timing);
+}
+
+} // namespace
+
+bool SearchAndCaptureProcessed(uint8_t* dest, float* wide, const SweepSettings& settings,
+                               StopPoll& stop, SampleBuffer* report, SweepTiming* timing) {
+    const AcquireMode mode = settings.acquire;
+    if (mode.ConversionsPerSample() <= 1)
+        return SearchAndCapture(dest, settings, stop, report, timing);
+    if (!Search(settings, stop, report))
+        return false;
+    const uint16_t W = settings.nWaitCycles;
+    SettleStrobe(W);
+    if (timing)
+        timing->CaptureBegins(settings.nSampleCount * mode.ConversionsPerSample());
+    const bool finished =
+        mode.type == AcquireType::kPeak
+            ? ReadPeaks(dest, wide, settings.nSampleCount, mode.count, W, stop)
+            : ReadHighResolution(dest, wide, settings.nSampleCount, mode.count, W, stop);
+    if (timing)
+        timing->CaptureEnds();
+    return finished;
+}
+
+WideSamples AverageSweep(SweepAverager& averager, SweepSettings& averagedWith,
+                         const SweepSettings& settings, uint8_t* dest, float* wide) {
+    if (!SameSweepShape(settings, averagedWith)) {
+        averager.Reset();
+        averagedWith = settings;
+    }
+    const uint32_t N = settings.nSampleCount;
+    const std::span<const uint8_t> sweep(dest, N);
+    // Noise of a code or two must not move the crossing a sweep is lined up on.
+    constexpr double kLeastHysteresis = 2.0;
+    const double hysteresis = std::max(settings.robustness.hysteresisCodes, kLeastHysteresis);
+    const bool rising = settings.nTriggerSlope != 0;
+    averager.Add(sweep,
+                 FindAlignmentCrossing(sweep, TriggerThreshold(settings), rising, hysteresis),
+                 settings.acquire.count);
+    const std::span<const float> average = averager.Average();
+    if (average.size() != N)
+        return WideSamples::kNone; // no sweep with a crossing yet: the sweep as taken
+    for (uint32_t i = 0; i < N; ++i) {
+        wide[i] = average[i];
+        dest[i] = static_cast<uint8_t>(std::lround(average[i]));
+    }
+    return WideSamples::kValues;
+}
+
 bool SearchAndCapture(uint8_t* dest, const SweepSettings& settings, StopPoll& stop,
-                      SampleBuffer* report, SweepTiming* timing) {
+                      SampleBuffer* report, SweepTiming* timing, TriggerHistory* history) {
+    if (settings.nTriggerMode == 1 && !settings.robustness.IsPlain()) {
+        TriggerHistory fresh;
+        return RobustSearchAndCapture(dest, settings, stop, report, timing,
+                                      history ? *history : fresh);
+    }
     if (!Search(settings, stop, report))
         return false;
     SettleStrobe(settings.nWaitCycles);
@@ -108,8 +194,13 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     RaisePriorities(doc.m_bHighPriorityClass != 0);
     const SweepSettings settings = CopySweepSettings(doc);
     StopPoll stop(doc.m_hStopEvent, GetPortBackend());
-    bool completed = SearchAndCapture(doc.m_Samples.CaptureBuffer(), settings, stop, &doc.m_Samples,
-                                      &doc.m_SweepTiming);
+    uint8_t* dest = doc.m_Samples.CaptureBuffer();
+    float* wide = doc.m_Samples.CaptureWide();
+    const bool processed = settings.acquire.ConversionsPerSample() > 1;
+    bool completed = processed ? SearchAndCaptureProcessed(dest, wide, settings, stop,
+                                                           &doc.m_Samples, &doc.m_SweepTiming)
+                               : SearchAndCapture(dest, settings, stop, &doc.m_Samples,
+                                                  &doc.m_SweepTiming, &doc.m_TriggerHistory);
     const std::string portFailure = stop.PortFailure();
     RestorePriorities();
     portLock.unlock();
@@ -127,8 +218,20 @@ SweepEnd RunSweep(CScopeDoc& doc) {
     if (completed) {
         // An empty sweep stores nothing: the last one stays on view.
         if (settings.nSampleCount > 0) {
-            doc.m_SweepTiming.Judge(settings.nSampleCount, settings.fSamplePeriod);
-            doc.m_Samples.Publish(settings.nSampleCount, settings.fSamplePeriod);
+            // Only the conversions were timed: the pre-trigger samples a
+            // robust search kept and the settling run are not among them.
+            doc.m_SweepTiming.Judge(doc.m_SweepTiming.Timed(), settings.fSamplePeriod);
+            WideSamples kind = WideSamples::kNone;
+            if (settings.acquire.type == AcquireType::kAverage)
+                kind = AverageSweep(doc.m_Averager, doc.m_AveragedSettings, settings, dest, wide);
+            else if (settings.acquire.type == AcquireType::kHighRes)
+                kind = WideSamples::kValues;
+            else if (settings.acquire.type == AcquireType::kPeak)
+                kind = WideSamples::kPairs;
+            // Each stored sample spans the conversions behind it.
+            const float period = settings.fSamplePeriod *
+                                 static_cast<float>(settings.acquire.ConversionsPerSample());
+            doc.m_Samples.Publish(settings.nSampleCount, period, kind);
         }
         if (SweepNotifyTarget* target = doc.m_hNotifyWnd.load())
             target->PostSweepDone();

@@ -15,5 +15,21 @@ SweepSettings CopySweepSettings(const CScopeDoc& doc) {
     settings.nSampleCount = std::min<uint32_t>(doc.m_nSampleCount, SampleBuffer::kCapacity);
     settings.nWaitCycles = g_nWaitCycles;
     settings.fSamplePeriod = doc.m_fSamplePeriod;
+    settings.acquire = doc.AcquireModeNow();
+    settings.robustness.hysteresisCodes = doc.m_fTriggerHysteresis.load();
+    settings.robustness.holdoffSamples =
+        HoldoffSamples(doc.m_fTriggerHoldoff.load(), settings.fSamplePeriod);
+    settings.robustness.preTriggerSamples =
+        PreTriggerSamples(settings.nSampleCount, doc.m_nTriggerPosition.load());
     return settings;
+}
+
+bool SameSweepShape(const SweepSettings& a, const SweepSettings& b) {
+    return a.nTriggerMode == b.nTriggerMode && a.nTriggerSlope == b.nTriggerSlope &&
+           a.nTriggerLevel == b.nTriggerLevel && a.fYCorrection == b.fYCorrection &&
+           a.nSampleCount == b.nSampleCount && a.nWaitCycles == b.nWaitCycles &&
+           a.fSamplePeriod == b.fSamplePeriod && a.acquire == b.acquire &&
+           a.robustness.hysteresisCodes == b.robustness.hysteresisCodes &&
+           a.robustness.holdoffSamples == b.robustness.holdoffSamples &&
+           a.robustness.preTriggerSamples == b.robustness.preTriggerSamples;
 }

@@ -53,6 +53,8 @@ class SweepTiming {
     void SamplesDone(uint32_t done) { m_nDone.store(done, std::memory_order_relaxed); }
     // Capture thread: the conversions ended, finished or cut short.
     void CaptureEnds();
+    // The number of conversions the last capture began with.
+    uint32_t Timed() const { return m_nTotal.load(std::memory_order_relaxed); }
     // Capture thread: the sweep that ended last is published; judges its
     // duration against count x samplePeriodUs.
     void Judge(uint32_t count, float samplePeriodUs);

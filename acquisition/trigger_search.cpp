@@ -2,6 +2,8 @@
 
 #include "acquisition/port.h"
 
+#include <algorithm>
+
 namespace {
 
 // Above every converter code, so the first sample of a search never fires.
@@ -44,6 +46,46 @@ SearchEnd SoftwareTriggerSearch(const SweepSettings& settings, StopPoll& stop) {
             return false;
         PortOut(kControlPort, 0xFF);
         prev = cur;
+        return true;
+    };
+    const uint32_t chunk = IterationsPerStopCheck(uint32_t{W} + 2);
+    return ToSearchEnd(RunInChunks(limit, chunk, stop, convertAndTest));
+}
+
+void PreTriggerRing::Unroll() {
+    std::rotate(m_pData, m_pData + m_nNext, m_pData + m_nSize);
+    m_nNext = 0;
+}
+
+SearchEnd RobustSoftwareTriggerSearch(const SweepSettings& settings, StopPoll& stop,
+                                      PreTriggerRing& ring, TriggerHistory& history) {
+    const uint16_t W = settings.nWaitCycles;
+    const double T = TriggerThreshold(settings);
+    const bool rising = settings.nTriggerSlope != 0;
+    const TriggerRobustness& robustness = settings.robustness;
+    const uint32_t limit = 3u * settings.nSampleCount;
+    TriggerArming arming(T, robustness.hysteresisCodes, rising);
+    bool havePrevious = false; // the first conversion never fires
+    double prev = 0.0;
+    SettleStrobe(W);
+    const auto convertAndTest = [&](uint32_t) {
+        for (uint16_t i = 0; i < W; ++i)
+            PortOut(kControlPort, 0xFE);
+        const uint8_t code = PortIn(kDataPort);
+        ring.Push(code);
+        history.Add(1);
+        const double c = code;
+        const bool crossed =
+            rising ? prev <= T && (c >= T || prev >= T) : prev >= T && (c <= T || prev <= T);
+        if (havePrevious && crossed && arming.Armed() && ring.Full() &&
+            history.samplesSinceTrigger >= robustness.holdoffSamples) {
+            history.samplesSinceTrigger = 0;
+            return false;
+        }
+        PortOut(kControlPort, 0xFF);
+        arming.See(c);
+        prev = c;
+        havePrevious = true;
         return true;
     };
     const uint32_t chunk = IterationsPerStopCheck(uint32_t{W} + 2);

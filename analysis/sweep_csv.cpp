@@ -61,6 +61,14 @@ bool WriteSweepCsv(const CsvSink& sink, const CsvSweep& sweep) {
         char* row = chunk.data() + used;
         char* end = FormatG(row, row + kMaxRow, static_cast<double>(i) * periodSeconds, 9);
         *end++ = ',';
+        if (i < sweep.values.size()) {
+            const double value =
+                static_cast<double>(sweep.values[i]) * 5.0 * sweep.inputCorrection / 256.0;
+            end = FormatG(end, row + kMaxRow, value, 8);
+            *end++ = '\n';
+            used = static_cast<std::size_t>(end - chunk.data());
+            continue;
+        }
         used = static_cast<std::size_t>(end - chunk.data());
         append(volts[sweep.codes[i]]);
     }

@@ -22,6 +22,9 @@ struct CsvSweep {
     // Written as a "# ..." line above the header when not empty, e.g. to say
     // that the data is the demo signal.
     std::string_view comment;
+    // A processed sweep's wider samples (an average, high resolution), one
+    // per code: written instead of the codes, with eight significant digits.
+    std::span<const float> values = {};
 };
 
 // Takes the text piece by piece (up to 64 KiB at a time); false stops it.

@@ -3,6 +3,7 @@
 #include "acquisition/on_view.h"
 #include "acquisition/scope_doc.h"
 #include "display/annotations.h"
+#include "display/envelope.h"
 #include "display/gap_marks.h"
 #include "display/graticule.h"
 #include "display/offscreen_dc.h"
@@ -187,9 +188,13 @@ void CScopeView::OnDraw(CDC* pDC) {
     // loaded once for the paint.
     const OnView onView = CurrentOnView(*doc);
     const AnnotationSettings settings = LoadAnnotationSettings(onView);
-    const TriggerSettings trigger{settings.triggerMode, doc->m_nTriggerSlope.load(),
-                                  settings.triggerLevel, settings.yCorrection};
     const uint32_t sampleCount = onView.drawnLength;
+    const TriggerSettings trigger{settings.triggerMode,
+                                  doc->m_nTriggerSlope.load(),
+                                  settings.triggerLevel,
+                                  settings.yCorrection,
+                                  doc->m_fTriggerHysteresis.load(),
+                                  PreTriggerSamples(sampleCount, doc->m_nTriggerPosition.load())};
 
     // 1. The scroll extent, only when the time base or the drawn length
     // changed; the window of samples on screen follows either.
@@ -262,6 +267,10 @@ void CScopeView::DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sam
     const uint32_t end =
         dc.IsPrinting() ? TraceEnd(start, sampleCount, geometry.timeBase) : sampleCount;
     DrawTrace(dc, buffer, start, end, geometry);
+    // Peak detect: the envelope of each sample's conversions over the trace.
+    if (samples.described() && samples.description().wide == WideSamples::kPairs)
+        DrawEnvelope(dc, std::span<const float>(samples.wide(), 2 * SampleBuffer::kCapacity), start,
+                     end, geometry);
     dc.Flush();
 }
 

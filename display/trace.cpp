@@ -1,5 +1,6 @@
 #include "display/trace.h"
 
+#include "acquisition/trigger_robustness.h"
 #include "display/cdc.h"
 #include "display/code_summary.h"
 #include "display/summary_pyramid.h"
@@ -26,6 +27,40 @@ bool FallingConfirmed(const uint8_t* s, uint32_t a) {
     return true;
 }
 
+// The crossing the plain alignment picks, with hysteresis arming each
+// candidate and the samples before the trigger point left before it.
+uint32_t FindRobustTriggerStart(const uint8_t* s, uint32_t n, double level,
+                                const TriggerSettings& trigger) {
+    const bool rising = trigger.slope != 0;
+    const uint32_t pre = trigger.preTrigger;
+    // The capture keeps the conversion that fired as the last one before the
+    // trigger point, at pre - 1.
+    const uint32_t from = pre > 0 ? pre - 1 : 0;
+    TriggerArming arming(level, trigger.hysteresis, rising);
+    int prev = 10000; // stands for the missing sample before the first
+    for (uint32_t a = 0; a < n; ++a) {
+        const int cur = s[a];
+        if (a >= from && arming.Armed()) {
+            uint32_t found = a;
+            bool confirmed = false;
+            if (rising && prev <= level && level <= cur && RisingConfirmed(s, a)) {
+                confirmed = true;
+                if (level - prev < cur - level && a > 0)
+                    found = a - 1;
+            } else if (!rising && prev >= level && level >= cur && FallingConfirmed(s, a)) {
+                confirmed = true;
+                if (prev - level < level - cur && a > 0)
+                    found = a - 1;
+            }
+            if (confirmed)
+                return found >= pre ? found - pre : 0;
+        }
+        arming.See(cur);
+        prev = cur;
+    }
+    return 1;
+}
+
 } // namespace
 
 uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
@@ -40,6 +75,8 @@ uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
     const uint8_t* s = buffer.data();
     // In double precision, as the capture thread's search computes it.
     const double level = static_cast<double>(trigger.level) / trigger.yCorrection;
+    if (trigger.hysteresis > 0.0 || trigger.preTrigger > 0)
+        return FindRobustTriggerStart(s, n, level, trigger);
     const bool rising = trigger.slope != 0;
     int prev = 10000; // stands for the missing sample before the first
     for (uint32_t a = 0; a < n; ++a) {

@@ -25,13 +25,22 @@ struct TriggerSettings {
     int32_t slope = 1;  // nonzero rising
     int32_t level = 26; // pixels above the baseline
     float yCorrection = 1.0f;
+    // The noise reject in converter codes and the samples kept before the
+    // trigger point (acquisition/trigger_robustness.h); both 0: the plain
+    // alignment.
+    double hysteresis = 0.0;
+    uint32_t preTrigger = 0;
 };
 
 // How far past a candidate the trigger alignment's confirmation reads.
 inline constexpr uint32_t kTriggerLookAhead = 5;
 
 // Index of the sample the trace starts at. buffer is the whole sample buffer:
-// the confirmation looks at samples past the sweep's end (older data).
+// the confirmation looks at samples past the sweep's end (older data). With
+// hysteresis a candidate counts only once the signal was armed (as the
+// capture thread's search has it); with samples before the trigger point the
+// crossing is looked for from there on, and the trace starts that many
+// samples before it (at 0 at the earliest).
 uint32_t FindTriggerStart(std::span<const uint8_t> buffer, uint32_t sampleCount,
                           const TriggerSettings& trigger);
 

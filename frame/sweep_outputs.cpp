@@ -27,16 +27,21 @@ analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc) {
 
 analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesystem::path& file) {
     std::vector<uint8_t> codes;
+    std::vector<float> values;
     OnView onView;
     {
         auto samples = doc.m_Samples.Lock();
         onView = DescribeOnView(doc, samples);
         const std::span<const uint8_t> described = DescribedSamples(samples, onView);
         codes.assign(described.begin(), described.end());
+        // An average or high resolution carries its extra digits.
+        if (samples.described() && samples.description().wide == WideSamples::kValues &&
+            onView.first == 0)
+            values.assign(samples.wide(), samples.wide() + codes.size());
     }
     return storage::ExportSweepCsv(
         file, {codes, onView.samplePeriodUs, onView.inputCorrection,
-               onView.demo ? std::string_view(kDemoCsvComment) : std::string_view()});
+               onView.demo ? std::string_view(kDemoCsvComment) : std::string_view(), values});
 }
 
 QImage RenderViewPicture(CScopeView& view) {

@@ -2,6 +2,7 @@
 
 #include "acquisition/scope_doc.h"
 #include "analysis/measurements.h"
+#include "frame/acquire_menu.h"
 #include "frame/control_bar.h"
 #include "frame/control_bar_values.h"
 #include "frame/main_frame.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
+#include <QSettings>
 #include <algorithm>
 #include <cmath>
 
@@ -149,6 +151,88 @@ scpi::Refusal FrameInstrument::SetTriggerLevel(double volts) {
     const double code = volts * 256.0 / FullScaleVolts(m_doc);
     m_doc.m_nTriggerLevel = static_cast<int32_t>(std::lround(code * m_doc.m_fYCorrection));
     m_doc.UpdateAllViews(nullptr, 0);
+    return {};
+}
+
+double FrameInstrument::GetTriggerHysteresis() const {
+    return ReadTriggerOptions(m_doc).hysteresisVolts;
+}
+
+double FrameInstrument::GetTriggerHoldoff() const {
+    return ReadTriggerOptions(m_doc).holdoffSeconds;
+}
+
+int FrameInstrument::GetTriggerPosition() const {
+    return ReadTriggerOptions(m_doc).positionPercent;
+}
+
+scpi::Refusal
+FrameInstrument::ChangeTriggerOptions(const std::function<void(TriggerOptions&)>& change) {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    TriggerOptions options = ReadTriggerOptions(m_doc);
+    change(options);
+    if (std::string refusal = ApplyTriggerOptions(m_doc, options); !refusal.empty())
+        return refusal;
+    // Remembered as the window's dialog remembers them.
+    QSettings profile;
+    SaveTriggerOptions(profile, m_doc);
+    return {};
+}
+
+scpi::Refusal FrameInstrument::SetTriggerHysteresis(double volts) {
+    return ChangeTriggerOptions([volts](TriggerOptions& o) { o.hysteresisVolts = volts; });
+}
+
+scpi::Refusal FrameInstrument::SetTriggerHoldoff(double seconds) {
+    return ChangeTriggerOptions([seconds](TriggerOptions& o) { o.holdoffSeconds = seconds; });
+}
+
+scpi::Refusal FrameInstrument::SetTriggerPosition(int percent) {
+    return ChangeTriggerOptions([percent](TriggerOptions& o) { o.positionPercent = percent; });
+}
+
+scpi::Refusal FrameInstrument::SetTriggerLevelToMiddle() {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    if (!::SetTriggerLevelToMiddle(m_doc))
+        return "there is no sweep on view";
+    return {};
+}
+
+int FrameInstrument::GetAcquireType() const {
+    return m_doc.m_nAcquireType.load();
+}
+
+uint32_t FrameInstrument::GetAcquireCount() const {
+    return m_doc.AcquireModeNow().type == AcquireType::kAverage ? m_doc.m_nAverageCount.load()
+                                                                : m_doc.m_nResolutionFactor.load();
+}
+
+scpi::Refusal FrameInstrument::SetAcquireType(int type) {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    const auto kind = static_cast<AcquireType>(std::clamp(type, 0, 3));
+    const uint32_t count = kind == AcquireType::kAverage ? m_doc.m_nAverageCount.load()
+                                                         : m_doc.m_nResolutionFactor.load();
+    ApplyAcquireMode(m_doc, {kind, count});
+    QSettings profile;
+    SaveAcquireMode(profile, m_doc);
+    return {};
+}
+
+scpi::Refusal FrameInstrument::SetAcquireCount(uint32_t count) {
+    if (auto busy = Busy(); !busy.empty())
+        return busy;
+    AcquireMode mode = m_doc.AcquireModeNow();
+    if (mode.type == AcquireType::kNormal) {
+        m_doc.m_nResolutionFactor = std::clamp(count, kMinResolutionFactor, kMaxResolutionFactor);
+    } else {
+        mode.count = count;
+        ApplyAcquireMode(m_doc, mode);
+    }
+    QSettings profile;
+    SaveAcquireMode(profile, m_doc);
     return {};
 }
 

@@ -5,9 +5,11 @@
 // trigger marker sets), so a remote client meets the same rules as the user:
 // a greyed command is refused, and nothing runs while a dialog is open.
 
+#include "frame/trigger_options.h"
 #include "remote/scpi_instrument.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class CMainFrame;
@@ -32,6 +34,17 @@ class FrameInstrument : public scpi::Instrument {
     double GetTriggerLevel() const override;
     double MaxTriggerLevel() const override;
     scpi::Refusal SetTriggerLevel(double volts) override;
+    double GetTriggerHysteresis() const override;
+    scpi::Refusal SetTriggerHysteresis(double volts) override;
+    double GetTriggerHoldoff() const override;
+    scpi::Refusal SetTriggerHoldoff(double seconds) override;
+    int GetTriggerPosition() const override;
+    scpi::Refusal SetTriggerPosition(int percent) override;
+    scpi::Refusal SetTriggerLevelToMiddle() override;
+    int GetAcquireType() const override;
+    scpi::Refusal SetAcquireType(int type) override;
+    uint32_t GetAcquireCount() const override;
+    scpi::Refusal SetAcquireCount(uint32_t count) override;
 
     uint32_t GetPoints() const override;
     uint32_t MaxPoints() const override;
@@ -48,6 +61,8 @@ class FrameInstrument : public scpi::Instrument {
   private:
     // Refuses while a modal dialog (a tool, the speed notice) owns the window.
     scpi::Refusal Busy() const;
+    // Changes the trigger's options as the dialog does, and remembers them.
+    scpi::Refusal ChangeTriggerOptions(const std::function<void(TriggerOptions&)>& change);
     // The window's command id, refused where the window greys it.
     scpi::Refusal Command(int id);
 

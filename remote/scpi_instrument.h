@@ -61,6 +61,24 @@ class Instrument {
     // The levels the converter can see: 0 V to its full scale.
     virtual double MaxTriggerLevel() const = 0;
     virtual Refusal SetTriggerLevel(double volts) = 0;
+    // The noise reject in volts at the probe, the holdoff in seconds and the
+    // part of the sweep before the trigger point in percent; the ranges are
+    // the session's to check (0 to full scale, 0 to 10 s, 0 to 90 %).
+    virtual double GetTriggerHysteresis() const = 0;
+    virtual Refusal SetTriggerHysteresis(double volts) = 0;
+    virtual double GetTriggerHoldoff() const = 0;
+    virtual Refusal SetTriggerHoldoff(double seconds) = 0;
+    virtual int GetTriggerPosition() const = 0;
+    virtual Refusal SetTriggerPosition(int percent) = 0;
+    // The level to the middle of the sweep on view.
+    virtual Refusal SetTriggerLevelToMiddle() = 0;
+
+    // The acquisition type: 0 normal, 1 average, 2 high resolution, 3 peak
+    // detect; its count (sweeps averaged, or conversions per sample).
+    virtual int GetAcquireType() const = 0;
+    virtual Refusal SetAcquireType(int type) = 0;
+    virtual uint32_t GetAcquireCount() const = 0;
+    virtual Refusal SetAcquireCount(uint32_t count) = 0;
 
     virtual uint32_t GetPoints() const = 0;
     virtual uint32_t MaxPoints() const = 0;

@@ -121,6 +121,18 @@ struct Session::Context {
         }
         return p->number;
     }
+    // A number from low to high; outside, an out-of-range error that names
+    // the range in the unit named.
+    std::optional<double> NumberWithin(double low, double high, const char* unitName) {
+        const auto value = Number();
+        if (!value)
+            return std::nullopt;
+        if (*value < low || *value > high) {
+            Error(kDataOutOfRange, FormatNumber(low) + " to " + FormatNumber(high) + unitName);
+            return std::nullopt;
+        }
+        return value;
+    }
     // The index of the choice the mnemonic parameter names.
     template <std::size_t N>
     std::optional<std::size_t> Choice(const std::array<const char*, N>& choices) {
@@ -154,6 +166,10 @@ constexpr std::array<const char*, 3> kTriggerModes = {"OFF", "SOFTware", "HARDwa
 constexpr std::array<const char*, 3> kTriggerModeAnswers = {"OFF", "SOFT", "HARD"};
 constexpr std::array<const char*, 2> kSlopes = {"NEGative", "POSitive"};
 constexpr std::array<const char*, 2> kSlopeAnswers = {"NEG", "POS"};
+constexpr std::array<const char*, 4> kAcquireTypes = {"NORMal", "AVERage", "HRESolution", "PEAK"};
+constexpr std::array<const char*, 4> kAcquireTypeAnswers = {"NORM", "AVER", "HRES", "PEAK"};
+constexpr double kMaxHoldoff = 10.0;  // s
+constexpr double kMaxPosition = 90.0; // % of the sweep before the trigger
 
 // The questionable status: its TIME bit while the last sweep's timing is doubtful.
 unsigned QuestionableCondition(const Instrument& instrument) {
@@ -197,6 +213,48 @@ const Command kCommands[] = {
      }},
     {":TRIGger:LEVel", true,
      [](Session::Context& c) { c.Respond(FormatNumber(c.instrument.GetTriggerLevel())); }},
+    {":TRIGger:LEVel:AUTO", false,
+     [](Session::Context& c) { c.Check(c.instrument.SetTriggerLevelToMiddle()); }},
+    {":TRIGger:HYSTeresis", false,
+     [](Session::Context& c) {
+         if (const auto volts = c.NumberWithin(0.0, c.instrument.MaxTriggerLevel(), " V"))
+             c.Check(c.instrument.SetTriggerHysteresis(*volts));
+     }},
+    {":TRIGger:HYSTeresis", true,
+     [](Session::Context& c) { c.Respond(FormatNumber(c.instrument.GetTriggerHysteresis())); }},
+    {":TRIGger:HOLDoff", false,
+     [](Session::Context& c) {
+         if (const auto seconds = c.NumberWithin(0.0, kMaxHoldoff, " s"))
+             c.Check(c.instrument.SetTriggerHoldoff(*seconds));
+     }},
+    {":TRIGger:HOLDoff", true,
+     [](Session::Context& c) { c.Respond(FormatNumber(c.instrument.GetTriggerHoldoff())); }},
+    {":TRIGger:POSition", false,
+     [](Session::Context& c) {
+         if (const auto percent = c.NumberWithin(0.0, kMaxPosition, " %"))
+             c.Check(c.instrument.SetTriggerPosition(static_cast<int>(std::lround(*percent))));
+     }},
+    {":TRIGger:POSition", true,
+     [](Session::Context& c) { c.Respond(std::to_string(c.instrument.GetTriggerPosition())); }},
+    {":ACQuire:TYPE", false,
+     [](Session::Context& c) {
+         if (const auto type = c.Choice(kAcquireTypes))
+             c.Check(c.instrument.SetAcquireType(static_cast<int>(*type)));
+     }},
+    {":ACQuire:TYPE", true,
+     [](Session::Context& c) {
+         c.Respond(kAcquireTypeAnswers[static_cast<std::size_t>(
+             std::clamp(c.instrument.GetAcquireType(), 0, 3))]);
+     }},
+    {":ACQuire:COUNt", false,
+     [](Session::Context& c) {
+         // 2 to 256 sweeps for an average, 2 to 64 conversions otherwise.
+         const double high = c.instrument.GetAcquireType() == 1 ? 256.0 : 64.0;
+         if (const auto count = c.NumberWithin(2.0, high, ""))
+             c.Check(c.instrument.SetAcquireCount(static_cast<uint32_t>(std::lround(*count))));
+     }},
+    {":ACQuire:COUNt", true,
+     [](Session::Context& c) { c.Respond(std::to_string(c.instrument.GetAcquireCount())); }},
     {":ACQuire:POINts", false,
      [](Session::Context& c) {
          const auto points = c.Number();

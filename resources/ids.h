@@ -71,6 +71,15 @@ inline constexpr int ID_VIEW_GRID = 32851;
 // Remote control over the network and the sigrok session export.
 inline constexpr int ID_REMOTE_CONTROL = 32860;
 inline constexpr int ID_FILE_EXPORT_SESSION = 32861;
+// The trigger's level to the middle of the sweep, and its noise reject,
+// holdoff and position.
+inline constexpr int ID_TRIGGER_LEVEL_MIDDLE = 32870;
+inline constexpr int ID_TRIGGER_OPTIONS = 32871;
+// The acquisition types.
+inline constexpr int ID_ACQUIRE_NORMAL = 32880;
+inline constexpr int ID_ACQUIRE_AVERAGE = 32881;
+inline constexpr int ID_ACQUIRE_HIRES = 32882;
+inline constexpr int ID_ACQUIRE_PEAK = 32883;
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;

@@ -3,6 +3,7 @@
 // CSV file, the view's picture and the measurements.
 
 #include "acquisition/scope_doc.h"
+#include "frame/acquire_menu.h"
 #include "frame/main_frame.h"
 #include "frame/picture_legend.h"
 #include "frame/sweep_outputs.h"
@@ -103,7 +104,8 @@ BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options) {
     CScopeDoc* doc = app.Document();
     if (!frame || !doc)
         return NoWindow();
-    SweepWaiter waiter(*doc, *frame);
+    if (options.acquire)
+        ApplyAcquireMode(*doc, *options.acquire);
     // A long sweep tells how far it has come, on a terminal only.
     TerminalProgress progress = TerminalProgress::OnStandardError();
     QTimer tick;
@@ -113,12 +115,18 @@ BatchOutcome BatchOneRecord(CScopeApp& app, const CommandLineOptions& options) {
         });
         tick.start(kProgressTickMs);
     }
-    frame->OnCommand(ids::ID_ONE_RECORD);
-    if (waiter.Wait(options.timeoutSeconds))
-        return frame->PortFailure().empty()
-                   ? BatchOutcome{}
-                   : BatchOutcome{kExitFailure, QString::fromStdString(frame->PortFailure())};
-    return NoSweepInTime(doc, options);
+    // An average takes as many sweeps as it averages; every other type one.
+    const AcquireMode mode = doc->AcquireModeNow();
+    const uint32_t sweeps = mode.type == AcquireType::kAverage ? mode.count : 1;
+    for (uint32_t k = 0; k < sweeps; ++k) {
+        SweepWaiter waiter(*doc, *frame);
+        frame->OnCommand(ids::ID_ONE_RECORD);
+        if (!waiter.Wait(options.timeoutSeconds))
+            return NoSweepInTime(doc, options);
+        if (!frame->PortFailure().empty())
+            return BatchOutcome{kExitFailure, QString::fromStdString(frame->PortFailure())};
+    }
+    return {};
 }
 
 BatchOutcome BatchFirstSweep(CScopeApp& app, const CommandLineOptions& options) {

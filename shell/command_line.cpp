@@ -99,6 +99,12 @@ struct Options {
         QStringLiteral("measure-speed"),
         QStringLiteral("Measures the sampling speed anew before anything else and prints the "
                        "sample period; alone, then exits.")};
+    QCommandLineOption acquire{QStringLiteral("acquire"),
+                               QStringLiteral("The acquisition type: normal, average:N (2 to 256 "
+                                              "sweeps), hires:K or peak:K (2 to 64 conversions "
+                                              "per sample); --one-record then takes as many "
+                                              "sweeps as it needs."),
+                               QStringLiteral("type")};
 
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
@@ -110,6 +116,7 @@ struct Options {
         parser.addOptions({record, rate, duration});
         parser.addOption(signal);
         parser.addOption(measureSpeed);
+        parser.addOption(acquire);
     }
 };
 
@@ -308,6 +315,12 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
         return Fail(wrong);
     if (const QString wrong = ParseSignalOption(parser, o, options); !wrong.isEmpty())
         return Fail(wrong);
+    if (parser.isSet(o.acquire)) {
+        std::string why;
+        options.acquire = ParseAcquireMode(parser.value(o.acquire).toStdString(), &why);
+        if (!options.acquire)
+            return Fail(QStringLiteral("--acquire: %1.").arg(QString::fromStdString(why)));
+    }
     return result;
 }
 

@@ -3,11 +3,13 @@
 // between a window on the desktop and a run without one (print, export,
 // measure) that needs no display and ends by itself.
 
+#include "acquisition/acquire_mode.h"
 #include "analysis/spectrum.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 struct CommandLineOptions {
     // Printing: page 1 on the default printer, or into a PDF file.
@@ -24,6 +26,9 @@ struct CommandLineOptions {
     QString exportCsv;
     QString exportPng;
     bool bMeasure = false;
+    // The acquisition type of a run (--acquire); none: the remembered one.
+    // --one-record then takes as many sweeps as the type needs.
+    std::optional<AcquireMode> acquire;
     // How long a one-record run waits for its sweep.
     double timeoutSeconds = 10.0;
     // The SCPI server: "[ADDRESS:]PORT" as given (checked by the parser).

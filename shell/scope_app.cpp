@@ -4,11 +4,13 @@
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
+#include "frame/acquire_menu.h"
 #include "frame/reading_aids.h"
 #include "frame/session_export.h"
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
 #include "frame/sweep_commands.h"
+#include "frame/trigger_options.h"
 #include "platform/message_box.h"
 #include "remote/remote_control.h"
 #include "resources/ids.h"
@@ -182,6 +184,8 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         InstallSweepCommands(*m_pFrame, *m_pDoc, *m_pView);
         InstallSessionExport(*m_pFrame, *m_pDoc);
         InstallReadingAids(*m_pFrame, *m_pDoc, *m_pView);
+        InstallTriggerOptions(*m_pFrame, *m_pDoc);
+        InstallAcquireMenu(*m_pFrame, *m_pDoc);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())

@@ -46,6 +46,19 @@ TEST(SweepCsv, HeaderThenOneRowPerSampleWithTimeAndVolts) {
     EXPECT_EQ(lines[4], "7.5e-06,4.98047");
 }
 
+// An average or high resolution writes its wider samples: digits the 8-bit
+// codes do not have.
+TEST(SweepCsv, WideSamplesCarryTheirExtraDigits) {
+    const std::vector<float> values = {0.0f, 1.25f, 127.8125f, 255.0f, 77.5f};
+    const auto lines = Lines(CsvText({kCodes, 2.5, 1.0, {}, values}));
+    ASSERT_EQ(lines.size(), kCodes.size() + 1);
+    EXPECT_EQ(lines[1], "0,0");
+    EXPECT_EQ(lines[2], "2.5e-06,0.024414062");
+    EXPECT_EQ(lines[3], "5e-06,2.4963379");
+    EXPECT_EQ(lines[4], "7.5e-06,4.9804688");
+    EXPECT_EQ(lines[5], "1e-05,1.5136719");
+}
+
 TEST(SweepCsv, ACommentGoesAboveTheHeader) {
     const auto lines = Lines(CsvText({kCodes, 1.0, 1.0, "Demo signal"}));
     ASSERT_GE(lines.size(), 2u);

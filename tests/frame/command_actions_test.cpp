@@ -43,6 +43,8 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
                        "at start|-|Signal source...|Measure speed again|&Roll...|Remote "
                        "control...|-|Measurements|"
                        "Spectrum|Grid"),
+        QStringLiteral("T&rigger|Level to 50 %|Trigger options..."),
+        QStringLiteral("&Acquire|Normal|Average...|High resolution...|Peak detect..."),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     EXPECT_EQ(MenuOutline(m_frame->menuBar()), expected);

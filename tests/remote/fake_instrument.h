@@ -42,6 +42,34 @@ class FakeInstrument : public scpi::Instrument {
         return {};
     }
 
+    double GetTriggerHysteresis() const override { return hysteresis; }
+    scpi::Refusal SetTriggerHysteresis(double volts) override {
+        hysteresis = volts;
+        return {};
+    }
+    double GetTriggerHoldoff() const override { return holdoff; }
+    scpi::Refusal SetTriggerHoldoff(double seconds) override {
+        holdoff = seconds;
+        return {};
+    }
+    int GetTriggerPosition() const override { return position; }
+    scpi::Refusal SetTriggerPosition(int percent) override {
+        position = percent;
+        return {};
+    }
+    scpi::Refusal SetTriggerLevelToMiddle() override { return Call("level to middle"); }
+
+    int GetAcquireType() const override { return acquireType; }
+    scpi::Refusal SetAcquireType(int type) override {
+        acquireType = type;
+        return {};
+    }
+    uint32_t GetAcquireCount() const override { return acquireCount; }
+    scpi::Refusal SetAcquireCount(uint32_t count) override {
+        acquireCount = count;
+        return {};
+    }
+
     uint32_t GetPoints() const override { return points; }
     uint32_t MaxPoints() const override { return 1'000'000; }
     scpi::Refusal SetPoints(uint32_t p) override {
@@ -72,6 +100,11 @@ class FakeInstrument : public scpi::Instrument {
     scpi::TriggerMode mode = scpi::TriggerMode::kSoftware;
     scpi::TriggerSlope slope = scpi::TriggerSlope::kRising;
     double level = 0.5;
+    double hysteresis = 0.0;
+    double holdoff = 0.0;
+    int position = 0;
+    int acquireType = 0;
+    uint32_t acquireCount = 16;
     uint32_t points = 6000;
     std::vector<uint8_t> codes;
     analysis::SweepMeasurements measurements;

@@ -197,7 +197,25 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"TimingIsAQuery", ":ACQ:TIM 1", "", kUndefinedHeader},
         ExchangeCase{"SpeedIsACommand", ":CAL:SPE?", "", kUndefinedHeader},
         ExchangeCase{"QuestionableQuiet", ":STAT:QUES:COND?", "0\n", 0},
-        ExchangeCase{"StatusByteQuiet", "*STB?", "0\n", 0}),
+        ExchangeCase{"StatusByteQuiet", "*STB?", "0\n", 0},
+        ExchangeCase{"Hysteresis", ":TRIG:HYST 0.06;HYST?", "0.06\n", 0},
+        ExchangeCase{"HysteresisBeyondFullScale", ":TRIG:HYST 5.5;HYST?", "0\n", kDataOutOfRange},
+        ExchangeCase{"HysteresisNegative", ":TRIG:HYSTERESIS -0.1", "", kDataOutOfRange},
+        ExchangeCase{"Holdoff", ":TRIG:HOLD 0.002;HOLD?", "0.002\n", 0},
+        ExchangeCase{"HoldoffTooLong", ":TRIG:HOLDOFF 11;HOLD?", "0\n", kDataOutOfRange},
+        ExchangeCase{"Position", ":TRIG:POS 25;POS?", "25\n", 0},
+        ExchangeCase{"PositionRounded", ":TRIG:POSITION 33.6;POS?", "34\n", 0},
+        ExchangeCase{"PositionBeyond90", ":TRIG:POS 91;POS?", "0\n", kDataOutOfRange},
+        ExchangeCase{"PositionKeyword", ":TRIG:POS HALF", "", kDataTypeError},
+        ExchangeCase{"LevelAutoIsNoQuery", ":TRIG:LEV:AUTO?", "", kUndefinedHeader},
+        ExchangeCase{"AcquireType", ":ACQ:TYPE HRES;TYPE?;:ACQ:TYPE AVERAGE;TYPE?", "HRES;AVER\n",
+                     0},
+        ExchangeCase{"AcquireTypeUnknown", ":ACQ:TYPE MEDIAN", "", kIllegalParameterValue},
+        ExchangeCase{"AcquireCount", ":ACQ:TYPE PEAK;COUN 64;COUN?", "64\n", 0},
+        ExchangeCase{"AcquireCountAverage", ":ACQ:TYPE AVER;COUN 256;COUN?", "256\n", 0},
+        ExchangeCase{"AcquireCountBeyondFactor", ":ACQ:TYPE HRES;COUN 65;COUN?", "16\n",
+                     kDataOutOfRange},
+        ExchangeCase{"AcquireCountOne", ":ACQ:COUNT 1", "", kDataOutOfRange}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SessionTest, SettingsReachTheInstrument) {
@@ -225,6 +243,12 @@ TEST_F(SessionTest, DoubtfulTimingIsAStatusBitAndTheSpeedIsMeasuredOnRequest) {
     m_instrument.refusal = "a dialog is open in the window";
     Send(":CAL:SPE");
     EXPECT_EQ(NextError(), "-221,\"Settings conflict;a dialog is open in the window\"\n");
+}
+
+TEST_F(SessionTest, LevelAutoAsksForTheMiddleOfTheSweep) {
+    Send(":TRIGger:LEVel:AUTO;:TRIG:LEV?");
+    EXPECT_EQ(m_instrument.calls, (std::vector<std::string>{"level to middle"}));
+    EXPECT_EQ(NextError(), "0,\"No error\"\n");
 }
 
 TEST_F(SessionTest, AChangeTheWindowRefusesIsASettingsConflictWithItsReason) {
