@@ -54,7 +54,7 @@ inline constexpr int ID_OPTION_START_DEMO = 32789;
 inline constexpr int ID_OPTION_MEASURE_SPEED = 32790;
 inline constexpr int ID_SIGNAL_SOURCE = 32800;
 // The speed measurement again, on request.
-inline constexpr int ID_MEASURE_SPEED_AGAIN = 32870;
+inline constexpr int ID_MEASURE_SPEED_AGAIN = 32801;
 
 // The sweep's export and measurements.
 inline constexpr int ID_FILE_EXPORT_SWEEP = 32810;
@@ -138,5 +138,75 @@ inline constexpr int IDC_MAIL_AUTHOR = 1028;
 inline constexpr int IDC_MAIL_NT_SUPPORT = 1029;
 inline constexpr int IDC_HOME_PAGE = 1030;
 inline constexpr int IDC_MAIL_VERSION13 = 1031;
+
+// Every command id, each once: two commands on one number would share a menu
+// item, a handler and an accelerator without a word.
+inline constexpr int kCommandIds[] = {ID_HOLD,
+                                      ID_TRIGGER_OFF,
+                                      ID_TRIGGER_SOFTWARE,
+                                      ID_TRIGGER_HARDWARE,
+                                      ID_SLOPE_RISING,
+                                      ID_SLOPE_FALLING,
+                                      ID_RUN,
+                                      ID_ONE_RECORD,
+                                      ID_TIMEBASE_LEFT,
+                                      ID_TIMEBASE_RIGHT,
+                                      ID_PAGE_LEFT,
+                                      ID_PAGE_RIGHT,
+                                      ID_PAGE_UP,
+                                      ID_PAGE_DOWN,
+                                      ID_YBASE_UP,
+                                      ID_YBASE_DOWN,
+                                      ID_PORT_TEST,
+                                      ID_SAVE_CONFIG,
+                                      ID_ADC_TEST,
+                                      ID_OPTION_SAVE_ON_EXIT,
+                                      ID_OPTION_START_DEMO,
+                                      ID_OPTION_MEASURE_SPEED,
+                                      ID_SIGNAL_SOURCE,
+                                      ID_MEASURE_SPEED_AGAIN,
+                                      ID_FILE_EXPORT_SWEEP,
+                                      ID_FILE_EXPORT_PICTURE,
+                                      ID_VIEW_MEASUREMENTS,
+                                      ID_ROLL,
+                                      ID_FILE_OPEN_RECORDING,
+                                      ID_VIEW_SPECTRUM,
+                                      ID_VIEW_GRID,
+                                      ID_REMOTE_CONTROL,
+                                      ID_FILE_EXPORT_SESSION,
+                                      ID_TRIGGER_LEVEL_MIDDLE,
+                                      ID_TRIGGER_OPTIONS,
+                                      ID_ACQUIRE_NORMAL,
+                                      ID_ACQUIRE_AVERAGE,
+                                      ID_ACQUIRE_HIRES,
+                                      ID_ACQUIRE_PEAK,
+                                      ID_FILE_NEW,
+                                      ID_FILE_OPEN,
+                                      ID_FILE_SAVE,
+                                      ID_FILE_PRINT_SETUP,
+                                      ID_FILE_PRINT,
+                                      ID_FILE_PRINT_DIRECT,
+                                      ID_FILE_PRINT_PREVIEW,
+                                      ID_EDIT_COPY,
+                                      ID_EDIT_CUT,
+                                      ID_EDIT_PASTE,
+                                      ID_EDIT_UNDO,
+                                      ID_APP_ABOUT,
+                                      ID_APP_EXIT,
+                                      ID_NEXT_PANE,
+                                      ID_PREV_PANE,
+                                      ID_VIEW_TOOLBAR};
+
+consteval bool CommandIdsDistinct() {
+    for (int a : kCommandIds) {
+        int seen = 0;
+        for (int b : kCommandIds)
+            seen += a == b ? 1 : 0;
+        if (seen != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(CommandIdsDistinct(), "two commands share an id");
 
 } // namespace ids

@@ -45,13 +45,13 @@ TEST(GapMarksTest, EachGapIsMarkedWhereTheTraceDrawsItsSamples) {
 // its samples: at timeBase pixels a sample from the scrolled origin.
 TEST(GapMarksTest, ZoomedOutGapsLandWhereTheOverviewDrawsTheirSamples) {
     const std::vector<SampleGap> gaps = {{500, 10}, {120'000, 158}, {11'999'990, 50}};
-    // 12,000,000 samples on 1200 pixels: 10,000 samples a pixel.
-    EXPECT_EQ(GapMarksAcross(gaps, 0, 12'000'000, 1e-4f, 0),
-              (std::vector<GapMark>{{0, 0}, {12, 12}, {1199, 1199}}));
+    // 12,000,000 samples at 8192 samples a pixel (a scale a float holds exactly).
+    EXPECT_EQ(GapMarksAcross(gaps, 0, 12'000'000, 1.0f / 8192, 0),
+              (std::vector<GapMark>{{0, 0}, {14, 14}, {1464, 1464}}));
     // Scrolled to sample 100,000 with the picture's origin at x = 40; the
     // gap before it is left out, the last one is past the view.
-    EXPECT_EQ(GapMarksAcross(gaps, 100'000, 1'000'000, 1e-3f, 40),
-              (std::vector<GapMark>{{60, 60}}));
+    EXPECT_EQ(GapMarksAcross(gaps, 100'000, 1'000'000, 1.0f / 1024, 40),
+              (std::vector<GapMark>{{59, 59}}));
 }
 
 // The marks are red: a tick at the gap's first sample from the top of the

@@ -47,7 +47,9 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
         QStringLiteral("&Acquire|Normal|Average...|High resolution...|Peak detect..."),
         QStringLiteral("&Help|&About Zephtora..."),
     };
-    EXPECT_EQ(MenuOutline(m_frame->menuBar()), expected);
+    // As text, so that a difference reads as one.
+    EXPECT_EQ(MenuOutline(m_frame->menuBar()).join(QLatin1Char('\n')).toStdString(),
+              expected.join(QLatin1Char('\n')).toStdString());
 }
 
 // The sixteen slots in their order, then our Roll behind a separator.
