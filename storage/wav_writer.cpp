@@ -64,6 +64,9 @@ WavWriter::~WavWriter() {
 bool WavWriter::Append(std::span<const uint8_t> codes) {
     if (Stopped())
         return false;
+    // An empty block may carry no buffer at all: nothing to copy or wake for.
+    if (codes.empty())
+        return true;
     const uint64_t queued = m_nQueuedTotal.load(std::memory_order_relaxed);
     const uint64_t used = queued - m_nConsumedTotal.load(std::memory_order_acquire);
     const std::size_t capacity = m_options.queueBytes;
