@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QThread>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -355,8 +357,13 @@ TEST_F(OpenRecordingTest, TheWholeOfALongRecordingIsDrawnFromItsOverview) {
         return !m_frame->Recording()->Overview() ||
                m_frame->SourceLabel()->text().contains(QStringLiteral("overview"));
     };
-    for (int i = 0; i < 100'000 && building(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // By a deadline, not a count of turns: a turn with nothing queued is
+    // instant, and under a sanitizer the build takes many seconds.
+    const QDeadlineTimer deadline(std::chrono::minutes(5));
+    while (building() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
     ASSERT_NE(m_frame->Recording()->Overview(), nullptr);
     EXPECT_FALSE(m_frame->SourceLabel()->text().contains(QStringLiteral("overview")));
     QSlider* slider = m_frame->ControlBar()->Slider(IDC_TIMEBASE_SLIDER);
