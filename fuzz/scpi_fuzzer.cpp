@@ -52,6 +52,37 @@ class CheckingInstrument : public scpi::Instrument {
         slope = s;
         return {};
     }
+    double GetTriggerHysteresis() const override { return hysteresis; }
+    scpi::Refusal SetTriggerHysteresis(double volts) override {
+        hysteresis = volts;
+        return {};
+    }
+    double GetTriggerHoldoff() const override { return holdoff; }
+    scpi::Refusal SetTriggerHoldoff(double seconds) override {
+        holdoff = seconds;
+        return {};
+    }
+    int GetTriggerPosition() const override { return position; }
+    scpi::Refusal SetTriggerPosition(int percent) override {
+        position = percent;
+        return {};
+    }
+    scpi::Refusal SetTriggerLevelToMiddle() override { return {}; }
+    int GetAcquireType() const override { return acquireType; }
+    scpi::Refusal SetAcquireType(int type) override {
+        acquireType = type;
+        return {};
+    }
+    uint32_t GetAcquireCount() const override { return acquireCount; }
+    scpi::Refusal SetAcquireCount(uint32_t count) override {
+        acquireCount = count;
+        return {};
+    }
+    double hysteresis = 0.0;
+    double holdoff = 0.0;
+    int position = 0;
+    int acquireType = 0;
+    uint32_t acquireCount = 2;
     double GetTriggerLevel() const override { return level; }
     double MaxTriggerLevel() const override { return kMaxLevel; }
     scpi::Refusal SetTriggerLevel(double volts) override {
