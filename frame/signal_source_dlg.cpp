@@ -1,6 +1,6 @@
 #include "frame/signal_source_dlg.h"
 
-#include "platform/signal_spec.h"
+#include "platform/signal_description.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -158,8 +158,8 @@ QString CSignalSourceDlg::SignalTemplate(const QString& kind) {
         return QStringLiteral("uart:text=Hello,baud=9600");
     if (kind == QStringLiteral("wav"))
         return QStringLiteral("wav:");
-    const auto spec = platform::ParseSignalSpec(kind.toStdString());
-    return spec ? QString::fromStdString(platform::SignalSpecText(*spec)) : kind;
+    const auto described = platform::ParseSignalDescription(kind.toStdString());
+    return described ? QString::fromStdString(platform::SignalDescriptionText(*described)) : kind;
 }
 
 void CSignalSourceDlg::SetSignal(const QString& signal) {
@@ -168,18 +168,21 @@ void CSignalSourceDlg::SetSignal(const QString& signal) {
 }
 
 QString CSignalSourceDlg::Signal() const {
-    const auto spec = platform::ParseSignalSpec(m_signal->text().trimmed().toStdString());
-    return spec ? QString::fromStdString(platform::SignalSpecText(*spec)) : m_signal->text();
+    const auto described =
+        platform::ParseSignalDescription(m_signal->text().trimmed().toStdString());
+    return described ? QString::fromStdString(platform::SignalDescriptionText(*described))
+                     : m_signal->text();
 }
 
 bool CSignalSourceDlg::SignalReads() const {
-    return platform::ParseSignalSpec(m_signal->text().trimmed().toStdString()).has_value();
+    return platform::ParseSignalDescription(m_signal->text().trimmed().toStdString()).has_value();
 }
 
 void CSignalSourceDlg::CheckSignal() {
     std::string why;
     const bool reads =
-        platform::ParseSignalSpec(m_signal->text().trimmed().toStdString(), &why).has_value();
+        platform::ParseSignalDescription(m_signal->text().trimmed().toStdString(), &why)
+            .has_value();
     m_signalProblem->setText(reads ? QString() : QString::fromStdString(why));
     const int kind = kSignalKinds.indexOf(KindOf(m_signal->text()));
     if (kind >= 0)

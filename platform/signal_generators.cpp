@@ -22,27 +22,27 @@ double PeriodicWave::Phase(int64_t ns) const {
     // where one product of two large numbers would lose its fraction.
     const double seconds = static_cast<double>(ns / kNsPerSecond);
     const double rest = static_cast<double>(ns % kNsPerSecond) / 1e9;
-    const double whole = seconds * m_spec.freqHz;
-    double phase = (whole - std::floor(whole)) + rest * m_spec.freqHz;
+    const double whole = seconds * m_wave.freqHz;
+    double phase = (whole - std::floor(whole)) + rest * m_wave.freqHz;
     phase -= std::floor(phase);
     return phase;
 }
 
 double PeriodicWave::VoltsAt(int64_t ns) {
     const double phase = Phase(ns);
-    const double low = m_spec.offsetVolts - m_spec.vpp / 2.0;
-    switch (m_spec.kind) {
+    const double low = m_wave.offsetVolts - m_wave.vpp / 2.0;
+    switch (m_wave.kind) {
     case SignalKind::kSquare:
-        return phase * 100.0 < m_spec.dutyPercent ? low + m_spec.vpp : low;
+        return phase * 100.0 < m_wave.dutyPercent ? low + m_wave.vpp : low;
     case SignalKind::kTriangle:
-        return low + m_spec.vpp * (phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase);
+        return low + m_wave.vpp * (phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase);
     default:
-        return m_spec.offsetVolts + m_spec.vpp / 2.0 * std::sin(2.0 * std::numbers::pi * phase);
+        return m_wave.offsetVolts + m_wave.vpp / 2.0 * std::sin(2.0 * std::numbers::pi * phase);
     }
 }
 
 bool UartText::LineHighAt(int64_t ns) const {
-    const uint64_t bit = WholeUnitsAt(ns, m_spec.baud) % BitsPerRepetition();
+    const uint64_t bit = WholeUnitsAt(ns, m_wave.baud) % BitsPerRepetition();
     if (bit < 10)
         return true; // the idle byte before each repetition
     const uint64_t frameBit = (bit - 10) % 10;
@@ -50,12 +50,12 @@ bool UartText::LineHighAt(int64_t ns) const {
         return false; // start bit
     if (frameBit == 9)
         return true; // stop bit
-    const auto byte = static_cast<unsigned char>(m_spec.text[(bit - 10) / 10]);
+    const auto byte = static_cast<unsigned char>(m_wave.text[(bit - 10) / 10]);
     return (byte >> (frameBit - 1)) & 1u;
 }
 
 bool UartText::AckAt(int64_t ns) const {
-    const uint64_t bit = WholeUnitsAt(ns, m_spec.baud) % BitsPerRepetition();
+    const uint64_t bit = WholeUnitsAt(ns, m_wave.baud) % BitsPerRepetition();
     return bit < BitsPerRepetition() / 2;
 }
 
@@ -85,31 +85,32 @@ double NoisyInput::Gaussian() {
     return radius * std::cos(angle);
 }
 
-std::unique_ptr<AnalogInput> AddNoise(std::unique_ptr<AnalogInput> input, const SignalSpec& spec) {
-    if (!input || !(spec.noiseRms > 0.0))
+std::unique_ptr<AnalogInput> AddNoise(std::unique_ptr<AnalogInput> input,
+                                      const SignalDescription& described) {
+    if (!input || !(described.noiseRms > 0.0))
         return input;
-    const uint64_t seed = spec.seed ? *spec.seed : std::random_device{}();
-    return std::make_unique<NoisyInput>(std::move(input), spec.noiseRms, seed);
+    const uint64_t seed = described.seed ? *described.seed : std::random_device{}();
+    return std::make_unique<NoisyInput>(std::move(input), described.noiseRms, seed);
 }
 
-std::unique_ptr<AnalogInput> CreateGeneratedInput(const SignalSpec& spec) {
+std::unique_ptr<AnalogInput> CreateGeneratedInput(const SignalDescription& described) {
     std::unique_ptr<AnalogInput> input;
-    switch (spec.kind) {
+    switch (described.kind) {
     case SignalKind::kCalibrator:
         input = std::make_unique<Calibrator>();
         break;
     case SignalKind::kSine:
     case SignalKind::kSquare:
     case SignalKind::kTriangle:
-        input = std::make_unique<PeriodicWave>(spec);
+        input = std::make_unique<PeriodicWave>(described);
         break;
     case SignalKind::kUart:
-        input = std::make_unique<UartText>(spec);
+        input = std::make_unique<UartText>(described);
         break;
     case SignalKind::kWav:
         return nullptr;
     }
-    return AddNoise(std::move(input), spec);
+    return AddNoise(std::move(input), described);
 }
 
 } // namespace platform

@@ -6,7 +6,7 @@
 // one does.
 
 #include "platform/analog_input.h"
-#include "platform/signal_spec.h"
+#include "platform/signal_description.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,14 +17,14 @@ namespace platform {
 // period, as the calibrator's is.
 class PeriodicWave final : public AnalogInput {
   public:
-    explicit PeriodicWave(const SignalSpec& spec) : m_spec(spec) {}
+    explicit PeriodicWave(const SignalDescription& described) : m_wave(described) {}
     double VoltsAt(int64_t ns) override;
     bool AckAt(int64_t ns) const override { return Phase(ns) < 0.5; }
     // Where in its period the wave is at ns: 0 <= phase < 1.
     double Phase(int64_t ns) const;
 
   private:
-    SignalSpec m_spec;
+    SignalDescription m_wave;
 };
 
 // A text sent again and again on a UART line, 8N1 (start bit, eight data
@@ -33,15 +33,15 @@ class PeriodicWave final : public AnalogInput {
 // The ACK line is high in the first half of each repetition.
 class UartText final : public AnalogInput {
   public:
-    explicit UartText(const SignalSpec& spec) : m_spec(spec) {}
-    double VoltsAt(int64_t ns) override { return LineHighAt(ns) ? High() : m_spec.offsetVolts; }
+    explicit UartText(const SignalDescription& described) : m_wave(described) {}
+    double VoltsAt(int64_t ns) override { return LineHighAt(ns) ? High() : m_wave.offsetVolts; }
     bool AckAt(int64_t ns) const override;
     bool LineHighAt(int64_t ns) const;
 
   private:
-    double High() const { return m_spec.offsetVolts + m_spec.vpp; }
-    uint64_t BitsPerRepetition() const { return 10 * (m_spec.text.size() + 1); }
-    SignalSpec m_spec;
+    double High() const { return m_wave.offsetVolts + m_wave.vpp; }
+    uint64_t BitsPerRepetition() const { return 10 * (m_wave.text.size() + 1); }
+    SignalDescription m_wave;
 };
 
 // Another input with Gaussian noise of the given RMS added to every
@@ -69,8 +69,9 @@ uint64_t WholeUnitsAt(int64_t ns, uint64_t ratePerSecond);
 
 // The input a description asks for, wav excepted (storage reads the file):
 // null for wav. The noise, if any, is added.
-std::unique_ptr<AnalogInput> CreateGeneratedInput(const SignalSpec& spec);
+std::unique_ptr<AnalogInput> CreateGeneratedInput(const SignalDescription& described);
 // input with the description's noise added, or as it is without noise.
-std::unique_ptr<AnalogInput> AddNoise(std::unique_ptr<AnalogInput> input, const SignalSpec& spec);
+std::unique_ptr<AnalogInput> AddNoise(std::unique_ptr<AnalogInput> input,
+                                      const SignalDescription& described);
 
 } // namespace platform

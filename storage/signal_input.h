@@ -4,7 +4,7 @@
 // input (read here, where recordings are read).
 
 #include "platform/analog_input.h"
-#include "platform/signal_spec.h"
+#include "platform/signal_description.h"
 #include "platform/simulated_converter.h"
 
 #include <cstdint>

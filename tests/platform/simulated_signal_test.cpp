@@ -3,8 +3,8 @@
 // calibrator left as it was.
 
 #include "platform/lpt1_registers.h"
+#include "platform/signal_description.h"
 #include "platform/signal_generators.h"
-#include "platform/signal_spec.h"
 #include "platform/simulated_converter.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +16,11 @@ using namespace platform;
 
 namespace {
 
-SignalSpec Parsed(const char* text) {
+SignalDescription Parsed(const char* text) {
     std::string why;
-    const std::optional<SignalSpec> spec = ParseSignalSpec(text, &why);
-    EXPECT_TRUE(spec) << text << ": " << why;
-    return spec.value_or(SignalSpec{});
+    const std::optional<SignalDescription> described = ParseSignalDescription(text, &why);
+    EXPECT_TRUE(described) << text << ": " << why;
+    return described.value_or(SignalDescription{});
 }
 
 // Conversions as the capture loop makes them at one wait cycle: strobe,
@@ -36,8 +36,8 @@ std::vector<uint8_t> Sweep(SimulatedConverter& port, std::size_t count) {
     return codes;
 }
 
-std::vector<uint8_t> SweepOf(const SignalSpec& spec, std::size_t count) {
-    SimulatedConverter port(std::make_shared<VirtualBusClock>(), CreateGeneratedInput(spec));
+std::vector<uint8_t> SweepOf(const SignalDescription& described, std::size_t count) {
+    SimulatedConverter port(std::make_shared<VirtualBusClock>(), CreateGeneratedInput(described));
     return Sweep(port, count);
 }
 
@@ -50,7 +50,7 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-TEST(SignalSpec, ReadsEachKindAndWritesItBackInFull) {
+TEST(SignalDescription, ReadsEachKindAndWritesItBackInFull) {
     struct Case {
         const char* text;
         const char* written;
@@ -70,18 +70,18 @@ TEST(SignalSpec, ReadsEachKindAndWritesItBackInFull) {
         {"wav:x.wav,noise=0.2,seed=1", "wav:x.wav,noise=0.2,seed=1"},
     };
     for (const Case& c : cases) {
-        const SignalSpec spec = Parsed(c.text);
-        EXPECT_EQ(SignalSpecText(spec), c.written) << c.text;
-        EXPECT_EQ(Parsed(SignalSpecText(spec).c_str()), spec) << c.text;
+        const SignalDescription described = Parsed(c.text);
+        EXPECT_EQ(SignalDescriptionText(described), c.written) << c.text;
+        EXPECT_EQ(Parsed(SignalDescriptionText(described).c_str()), described) << c.text;
     }
-    const SignalSpec uart = Parsed("uart:text=OK,baud=115200,vpp=5,offset=0");
+    const SignalDescription uart = Parsed("uart:text=OK,baud=115200,vpp=5,offset=0");
     EXPECT_EQ(uart.text, "OK");
     EXPECT_EQ(uart.baud, 115200u);
     EXPECT_EQ(Parsed("square:duty=10").dutyPercent, 10.0);
     EXPECT_EQ(Parsed("sine:seed=18446744073709551615").seed, 18446744073709551615ull);
 }
 
-TEST(SignalSpec, ABadStringIsRefusedNamingTheBadPart) {
+TEST(SignalDescription, ABadStringIsRefusedNamingTheBadPart) {
     struct Case {
         const char* text;
         const char* named; // a part of the reason that names the bad part
@@ -113,7 +113,7 @@ TEST(SignalSpec, ABadStringIsRefusedNamingTheBadPart) {
     };
     for (const Case& c : cases) {
         std::string why;
-        EXPECT_FALSE(ParseSignalSpec(c.text, &why)) << c.text;
+        EXPECT_FALSE(ParseSignalDescription(c.text, &why)) << c.text;
         EXPECT_NE(why.find(c.named), std::string::npos) << c.text << " -> " << why;
     }
 }
@@ -171,8 +171,8 @@ TEST(SignalGenerators, UartSendsTheTextEightNOneAfterAnIdleByte) {
 }
 
 TEST(SignalGenerators, NoiseHasTheRmsAskedForAndASeedRepeatsIt) {
-    const SignalSpec spec = Parsed("sine:freq=1000,vpp=0,offset=2.5,noise=0.1,seed=42");
-    auto input = CreateGeneratedInput(spec);
+    const SignalDescription described = Parsed("sine:freq=1000,vpp=0,offset=2.5,noise=0.1,seed=42");
+    auto input = CreateGeneratedInput(described);
     double sum = 0.0, squares = 0.0;
     constexpr int kCount = 200'000;
     std::vector<double> first;
@@ -187,13 +187,13 @@ TEST(SignalGenerators, NoiseHasTheRmsAskedForAndASeedRepeatsIt) {
     EXPECT_NEAR(std::sqrt(squares / kCount), 0.1, 0.002);
 
     // The same seed: the same sweep, code for code; another seed: another.
-    const SignalSpec noisy = Parsed("sine:freq=1000,vpp=2,offset=2.5,noise=0.2,seed=7");
+    const SignalDescription noisy = Parsed("sine:freq=1000,vpp=2,offset=2.5,noise=0.2,seed=7");
     EXPECT_EQ(SweepOf(noisy, 20'000), SweepOf(noisy, 20'000));
-    SignalSpec other = noisy;
+    SignalDescription other = noisy;
     other.seed = 8;
     EXPECT_NE(SweepOf(noisy, 20'000), SweepOf(other, 20'000));
     // Without a seed each run draws its own.
-    SignalSpec unseeded = noisy;
+    SignalDescription unseeded = noisy;
     unseeded.seed.reset();
     EXPECT_NE(SweepOf(unseeded, 20'000), SweepOf(unseeded, 20'000));
 }

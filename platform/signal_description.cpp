@@ -1,4 +1,4 @@
-#include "platform/signal_spec.h"
+#include "platform/signal_description.h"
 
 #include <algorithm>
 #include <array>
@@ -75,51 +75,52 @@ std::optional<uint64_t> Whole(std::string_view text) {
 constexpr double kMaxHz = 1e9;
 constexpr double kMaxVolts = 1e6;
 
-bool SetValue(SignalSpec& spec, std::string_view key, std::string_view value, std::string* why) {
+bool SetValue(SignalDescription& described, std::string_view key, std::string_view value,
+              std::string* why) {
     const auto bad = [&](const char* wants) {
         return Fail(why, std::string(key) + " wants " + wants + ", not " + Quoted(value));
     };
     if (key == "text") {
         if (value.empty())
             return Fail(why, "text wants at least one character");
-        spec.text = std::string(value);
+        described.text = std::string(value);
         return true;
     }
     if (key == "baud") {
         const auto baud = Whole(value);
         if (!baud || *baud == 0 || *baud > static_cast<uint64_t>(kMaxHz))
             return bad("a whole number of bits per second from 1 to 1000000000");
-        spec.baud = static_cast<uint32_t>(*baud);
+        described.baud = static_cast<uint32_t>(*baud);
         return true;
     }
     if (key == "seed") {
         const auto seed = Whole(value);
         if (!seed)
             return bad("a whole number from 0");
-        spec.seed = *seed;
+        described.seed = *seed;
         return true;
     }
     const auto number = Number(value);
     if (key == "freq") {
         if (!number || !(*number > 0.0) || *number > kMaxHz)
             return bad("a number of hertz above 0 (at most 1e9)");
-        spec.freqHz = *number;
+        described.freqHz = *number;
     } else if (key == "vpp") {
         if (!number || *number < 0.0 || *number > kMaxVolts)
             return bad("a number of volts from 0");
-        spec.vpp = *number;
+        described.vpp = *number;
     } else if (key == "offset") {
         if (!number || std::fabs(*number) > kMaxVolts)
             return bad("a number of volts");
-        spec.offsetVolts = *number;
+        described.offsetVolts = *number;
     } else if (key == "duty") {
         if (!number || *number < 0.0 || *number > 100.0)
             return bad("a percentage from 0 to 100");
-        spec.dutyPercent = *number;
+        described.dutyPercent = *number;
     } else if (key == "noise") {
         if (!number || *number < 0.0 || *number > kMaxVolts)
             return bad("volts RMS from 0");
-        spec.noiseRms = *number;
+        described.noiseRms = *number;
     }
     return true;
 }
@@ -181,10 +182,10 @@ std::string KeyList(const std::vector<std::string_view>& keys) {
     return list;
 }
 
-bool ParseParts(SignalSpec& spec, std::string_view params, std::string* why) {
-    const std::string_view kind = SignalKindName(spec.kind);
-    const std::vector<std::string_view> keys = KeysOf(spec.kind);
-    const bool positional = spec.kind == SignalKind::kWav;
+bool ParseParts(SignalDescription& described, std::string_view params, std::string* why) {
+    const std::string_view kind = SignalKindName(described.kind);
+    const std::vector<std::string_view> keys = KeysOf(described.kind);
+    const bool positional = described.kind == SignalKind::kWav;
     std::vector<std::string_view> seen;
     const std::vector<std::string> parts = SplitParts(params, keys, positional);
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -192,7 +193,7 @@ bool ParseParts(SignalSpec& spec, std::string_view params, std::string* why) {
         if (positional && i == 0) {
             if (part.empty())
                 return Fail(why, "wav wants a file (wav:FILE)");
-            spec.file = std::string(part);
+            described.file = std::string(part);
             continue;
         }
         const std::size_t equals = part.find('=');
@@ -205,10 +206,10 @@ bool ParseParts(SignalSpec& spec, std::string_view params, std::string* why) {
         if (std::find(seen.begin(), seen.end(), key) != seen.end())
             return Fail(why, std::string(key) + " is given twice");
         seen.push_back(key);
-        if (!SetValue(spec, key, part.substr(equals + 1), why))
+        if (!SetValue(described, key, part.substr(equals + 1), why))
             return false;
     }
-    if (spec.kind == SignalKind::kUart && spec.text.empty())
+    if (described.kind == SignalKind::kUart && described.text.empty())
         return Fail(why, "uart wants its text (uart:text=...)");
     return true;
 }
@@ -221,14 +222,14 @@ std::string Format(double value) {
 
 } // namespace
 
-SignalSpec DefaultSignal(SignalKind kind) {
-    SignalSpec spec;
-    spec.kind = kind;
+SignalDescription DefaultSignal(SignalKind kind) {
+    SignalDescription described;
+    described.kind = kind;
     if (kind == SignalKind::kUart) {
-        spec.vpp = 3.3;
-        spec.offsetVolts = 0.0;
+        described.vpp = 3.3;
+        described.offsetVolts = 0.0;
     }
-    return spec;
+    return described;
 }
 
 std::string_view SignalKindName(SignalKind kind) {
@@ -239,7 +240,7 @@ std::string_view SignalKindName(SignalKind kind) {
     return {};
 }
 
-std::optional<SignalSpec> ParseSignalSpec(std::string_view text, std::string* why) {
+std::optional<SignalDescription> ParseSignalDescription(std::string_view text, std::string* why) {
     const std::size_t colon = text.find(':');
     const std::string_view name = text.substr(0, colon);
     const std::optional<SignalKind> kind = KindNamed(name);
@@ -248,45 +249,45 @@ std::optional<SignalSpec> ParseSignalSpec(std::string_view text, std::string* wh
                                  "uart: or wav:");
         return std::nullopt;
     }
-    SignalSpec spec = DefaultSignal(*kind);
+    SignalDescription described = DefaultSignal(*kind);
     const std::string_view params =
         colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1);
     if (!params.empty() || *kind == SignalKind::kWav) {
-        if (!ParseParts(spec, params, why))
+        if (!ParseParts(described, params, why))
             return std::nullopt;
     }
-    return spec;
+    return described;
 }
 
-std::string SignalSpecText(const SignalSpec& spec) {
-    std::string text(SignalKindName(spec.kind));
+std::string SignalDescriptionText(const SignalDescription& described) {
+    std::string text(SignalKindName(described.kind));
     std::vector<std::string> parts;
-    switch (spec.kind) {
+    switch (described.kind) {
     case SignalKind::kCalibrator:
         break;
     case SignalKind::kWav:
-        parts.push_back(spec.file);
+        parts.push_back(described.file);
         break;
     case SignalKind::kUart:
-        parts.push_back("text=" + spec.text);
-        parts.push_back("baud=" + std::to_string(spec.baud));
-        parts.push_back("vpp=" + Format(spec.vpp));
-        parts.push_back("offset=" + Format(spec.offsetVolts));
+        parts.push_back("text=" + described.text);
+        parts.push_back("baud=" + std::to_string(described.baud));
+        parts.push_back("vpp=" + Format(described.vpp));
+        parts.push_back("offset=" + Format(described.offsetVolts));
         break;
     case SignalKind::kSine:
     case SignalKind::kSquare:
     case SignalKind::kTriangle:
-        parts.push_back("freq=" + Format(spec.freqHz));
-        parts.push_back("vpp=" + Format(spec.vpp));
-        parts.push_back("offset=" + Format(spec.offsetVolts));
-        if (spec.kind == SignalKind::kSquare)
-            parts.push_back("duty=" + Format(spec.dutyPercent));
+        parts.push_back("freq=" + Format(described.freqHz));
+        parts.push_back("vpp=" + Format(described.vpp));
+        parts.push_back("offset=" + Format(described.offsetVolts));
+        if (described.kind == SignalKind::kSquare)
+            parts.push_back("duty=" + Format(described.dutyPercent));
         break;
     }
-    if (spec.noiseRms > 0.0)
-        parts.push_back("noise=" + Format(spec.noiseRms));
-    if (spec.seed)
-        parts.push_back("seed=" + std::to_string(*spec.seed));
+    if (described.noiseRms > 0.0)
+        parts.push_back("noise=" + Format(described.noiseRms));
+    if (described.seed)
+        parts.push_back("seed=" + std::to_string(*described.seed));
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? ":" : ",") + parts[i];
     return text;

@@ -22,7 +22,7 @@ namespace platform {
 
 enum class SignalKind { kCalibrator, kSine, kSquare, kTriangle, kUart, kWav };
 
-struct SignalSpec {
+struct SignalDescription {
     SignalKind kind = SignalKind::kCalibrator;
     double freqHz = 1000.0;
     double vpp = 4.0;             // volts from the low to the high peak
@@ -34,19 +34,20 @@ struct SignalSpec {
     double noiseRms = 0.0;        // volts RMS of Gaussian noise added; 0: none
     std::optional<uint64_t> seed; // the noise's start; none: a new one each run
 
-    bool operator==(const SignalSpec&) const = default;
+    bool operator==(const SignalDescription&) const = default;
 };
 
 // The defaults of a kind: a uart line swings 0 to 3.3 V, a wave 0.5 to 4.5 V.
-SignalSpec DefaultSignal(SignalKind kind);
+SignalDescription DefaultSignal(SignalKind kind);
 
 // The description read from text; nullopt with *why naming the bad part
 // ("freq wants a number above 0, not \"abc\"").
-std::optional<SignalSpec> ParseSignalSpec(std::string_view text, std::string* why = nullptr);
+std::optional<SignalDescription> ParseSignalDescription(std::string_view text,
+                                                        std::string* why = nullptr);
 
-// The description written back in full, so that ParseSignalSpec reads the
+// The description written back in full, so that ParseSignalDescription reads the
 // same one again: "calibrator", "sine:freq=1000,vpp=4,offset=2.5", ...
-std::string SignalSpecText(const SignalSpec& spec);
+std::string SignalDescriptionText(const SignalDescription& described);
 
 // The kind's word as the text starts with it: "calibrator", "sine", ...
 std::string_view SignalKindName(SignalKind kind);
