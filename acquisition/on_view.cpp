@@ -50,3 +50,38 @@ OnView CurrentOnView(CScopeDoc& doc) {
     const auto samples = doc.m_Samples.Lock();
     return DescribeOnView(doc, samples);
 }
+
+namespace {
+
+// The buffer's wide samples describe exactly what is on view: a processed
+// sweep from the buffer's start.
+WideSamples WideOnView(const SampleBuffer::Guard& samples, const OnView& onView) {
+    if (!samples.described() || onView.first != 0 || onView.count > samples.count())
+        return WideSamples::kNone;
+    return samples.description().wide;
+}
+
+} // namespace
+
+std::vector<float> DescribedValues(const SampleBuffer::Guard& samples, const OnView& onView) {
+    const float* wide = samples.wide();
+    switch (WideOnView(samples, onView)) {
+    case WideSamples::kValues:
+        return std::vector<float>(wide, wide + onView.count);
+    case WideSamples::kPairs: {
+        std::vector<float> middles(onView.count);
+        for (std::size_t i = 0; i < onView.count; ++i)
+            middles[i] = (wide[2 * i] + wide[2 * i + 1]) * 0.5f;
+        return middles;
+    }
+    case WideSamples::kNone:
+        break;
+    }
+    return {};
+}
+
+std::span<const float> DescribedPairs(const SampleBuffer::Guard& samples, const OnView& onView) {
+    if (WideOnView(samples, onView) != WideSamples::kPairs)
+        return {};
+    return {samples.wide(), 2 * onView.count};
+}

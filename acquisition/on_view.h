@@ -43,6 +43,15 @@ inline std::span<const uint8_t> DescribedSamples(const SampleBuffer::Guard& samp
     return {samples.data() + onView.first, onView.count};
 }
 
+// A processed sweep's samples as fractional codes: an average's or high
+// resolution's values, or the middle of each of peak detect's low/high
+// pairs. Empty when the samples on view are plain converter codes (a
+// normal sweep, the roll, a recording), which DescribedSamples then gives.
+std::vector<float> DescribedValues(const SampleBuffer::Guard& samples, const OnView& onView);
+// Peak detect's low and high of each sample on view (two floats per
+// sample); empty for any other samples.
+std::span<const float> DescribedPairs(const SampleBuffer::Guard& samples, const OnView& onView);
+
 // Full scale is 5 V times the input correction; a code is a 256th of it.
 double InputCorrectionForVoltsPerCode(double voltsPerCode);
 double VoltsPerCodeForInputCorrection(double inputCorrection);

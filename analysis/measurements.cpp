@@ -2,23 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace analysis {
 namespace {
 
+// The levels of a sweep in (possibly fractional) codes.
 struct LevelSums {
-    unsigned minimum = 255;
-    unsigned maximum = 0;
-    uint64_t sum = 0;
-    uint64_t sumOfSquares = 0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double sum = 0.0;
+    double sumOfSquares = 0.0;
 };
 
 // Blocks short enough that 32-bit sums of squares cannot overflow
 // (16384 x 255^2 < 2^32), which lets the compiler use wide vector registers.
 LevelSums SumLevels(std::span<const uint8_t> codes) {
     constexpr std::size_t kBlock = 16384;
-    LevelSums sums;
+    uint64_t total = 0, totalSquares = 0;
+    uint8_t minimum = 255, maximum = 0;
     for (std::size_t start = 0; start < codes.size(); start += kBlock) {
         const std::size_t end = std::min(codes.size(), start + kBlock);
         uint32_t sum = 0, squares = 0;
@@ -30,10 +33,27 @@ LevelSums SumLevels(std::span<const uint8_t> codes) {
             lo = std::min<uint8_t>(lo, codes[i]);
             hi = std::max<uint8_t>(hi, codes[i]);
         }
-        sums.sum += sum;
-        sums.sumOfSquares += squares;
-        sums.minimum = std::min<unsigned>(sums.minimum, lo);
-        sums.maximum = std::max<unsigned>(sums.maximum, hi);
+        total += sum;
+        totalSquares += squares;
+        minimum = std::min(minimum, lo);
+        maximum = std::max(maximum, hi);
+    }
+    return {static_cast<double>(minimum), static_cast<double>(maximum), static_cast<double>(total),
+            static_cast<double>(totalSquares)};
+}
+
+// A processed sweep's values carry fractions of a code: summed in double so
+// a million samples lose none of them.
+LevelSums SumLevels(std::span<const float> values) {
+    LevelSums sums;
+    sums.minimum = values.empty() ? 0.0 : values[0];
+    sums.maximum = sums.minimum;
+    for (const float value : values) {
+        const double v = value;
+        sums.sum += v;
+        sums.sumOfSquares += v * v;
+        sums.minimum = std::min(sums.minimum, v);
+        sums.maximum = std::max(sums.maximum, v);
     }
     return sums;
 }
@@ -75,7 +95,7 @@ class PeriodCollector {
 // The first index from `i` on whose sample satisfies `hit`, or the size.
 // Whole blocks without a hit are skipped with a test the compiler vectorises;
 // the signal spends most of its samples between two edges.
-template <class Hit> std::size_t FindFirst(std::span<const uint8_t> s, std::size_t i, Hit hit) {
+template <class T, class Hit> std::size_t FindFirst(std::span<const T> s, std::size_t i, Hit hit) {
     constexpr std::size_t kBlock = 64;
     const std::size_t n = s.size();
     for (; i + kBlock <= n; i += kBlock) {
@@ -92,13 +112,13 @@ template <class Hit> std::size_t FindFirst(std::span<const uint8_t> s, std::size
 
 // Finds the edges: the signal must reach `upper` to be high and `lower` to
 // be low; each change of state is one edge, timed where it crossed `mid`.
-void FindEdges(std::span<const uint8_t> s, double mid, uint8_t upper, uint8_t lower,
-               PeriodCollector& tally) {
+template <class T>
+void FindEdges(std::span<const T> s, double mid, T upper, T lower, PeriodCollector& tally) {
     const std::size_t n = s.size();
-    const auto reachesHigh = [upper](uint8_t c) { return c >= upper; };
-    const auto reachesLow = [lower](uint8_t c) { return c <= lower; };
+    const auto reachesHigh = [upper](T c) { return c >= upper; };
+    const auto reachesLow = [lower](T c) { return c <= lower; };
     // The state at the start is whatever the signal first reaches.
-    std::size_t i = FindFirst(s, 0, [upper, lower](uint8_t c) { return c >= upper || c <= lower; });
+    std::size_t i = FindFirst(s, 0, [upper, lower](T c) { return c >= upper || c <= lower; });
     if (i == n)
         return;
     bool high = s[i] >= upper;
@@ -161,18 +181,30 @@ PeriodSums SumTypicalPeriods(std::vector<Period>& periods) {
     return sums;
 }
 
-void MeasureTiming(std::span<const uint8_t> codes, const LevelSums& levels, double samplePeriodUs,
+// The edge bands: for codes the whole codes at or past mid +- the
+// hysteresis, for fractional values the bands themselves.
+template <class T> T UpperBand(double mid) {
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(std::ceil(mid + kHysteresisCodes));
+    return static_cast<T>(mid + kHysteresisCodes);
+}
+template <class T> T LowerBand(double mid) {
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(std::floor(mid - kHysteresisCodes));
+    return static_cast<T>(mid - kHysteresisCodes);
+}
+
+template <class T>
+void MeasureTiming(std::span<const T> codes, const LevelSums& levels, double samplePeriodUs,
                    SweepMeasurements& m) {
     const char* reason = nullptr;
     PeriodCollector edges;
-    if (levels.maximum - levels.minimum <= 2u * kHysteresisCodes) {
+    if (levels.maximum - levels.minimum <= 2.0 * kHysteresisCodes) {
         reason = kReasonFlat;
     } else {
         const double mid = (levels.minimum + levels.maximum) / 2.0;
         // Both lie within minimum..maximum, as the swing exceeds the band.
-        const auto upper = static_cast<uint8_t>(std::ceil(mid + kHysteresisCodes));
-        const auto lower = static_cast<uint8_t>(std::floor(mid - kHysteresisCodes));
-        FindEdges(codes, mid, upper, lower, edges);
+        FindEdges<T>(codes, mid, UpperBand<T>(mid), LowerBand<T>(mid), edges);
         if (edges.Periods().empty())
             reason = kReasonUnderOnePeriod;
     }
@@ -194,8 +226,11 @@ void MeasureTiming(std::span<const uint8_t> codes, const LevelSums& levels, doub
 
 } // namespace
 
-SweepMeasurements MeasureSweep(std::span<const uint8_t> codes, double samplePeriodUs,
-                               double inputCorrection) {
+namespace {
+
+template <class T>
+SweepMeasurements MeasureSamples(std::span<const T> codes, double samplePeriodUs,
+                                 double inputCorrection) {
     SweepMeasurements m;
     if (codes.empty()) {
         m.minimum = m.maximum = m.peakToPeak = m.mean = m.rms = Missing(kReasonNoSamples);
@@ -208,9 +243,35 @@ SweepMeasurements MeasureSweep(std::span<const uint8_t> codes, double samplePeri
     m.minimum = Value(levels.minimum * voltsPerCode);
     m.maximum = Value(levels.maximum * voltsPerCode);
     m.peakToPeak = Value((levels.maximum - levels.minimum) * voltsPerCode);
-    m.mean = Value(static_cast<double>(levels.sum) / n * voltsPerCode);
-    m.rms = Value(std::sqrt(static_cast<double>(levels.sumOfSquares) / n) * voltsPerCode);
+    m.mean = Value(levels.sum / n * voltsPerCode);
+    m.rms = Value(std::sqrt(levels.sumOfSquares / n) * voltsPerCode);
     MeasureTiming(codes, levels, samplePeriodUs, m);
+    return m;
+}
+
+} // namespace
+
+SweepMeasurements MeasureSweep(std::span<const uint8_t> codes, double samplePeriodUs,
+                               double inputCorrection) {
+    return MeasureSamples(codes, samplePeriodUs, inputCorrection);
+}
+
+SweepMeasurements MeasureProcessedSweep(std::span<const float> values, double samplePeriodUs,
+                                        double inputCorrection, std::span<const float> pairs) {
+    SweepMeasurements m = MeasureSamples(values, samplePeriodUs, inputCorrection);
+    if (values.empty() || pairs.size() < 2 * values.size())
+        return m;
+    // Peak detect: the extremes are those of the envelope, so the glitch
+    // the mode is there to catch shows in them.
+    float low = pairs[0], high = pairs[1];
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        low = std::min(low, pairs[2 * i]);
+        high = std::max(high, pairs[2 * i + 1]);
+    }
+    const double voltsPerCode = CodeToVolts(1, inputCorrection);
+    m.minimum = Value(low * voltsPerCode);
+    m.maximum = Value(high * voltsPerCode);
+    m.peakToPeak = Value((high - low) * voltsPerCode);
     return m;
 }
 

@@ -57,6 +57,14 @@ inline double CodeToVolts(unsigned code, double inputCorrection) {
 SweepMeasurements MeasureSweep(std::span<const uint8_t> codes, double samplePeriodUs,
                                double inputCorrection);
 
+// A processed sweep (an average, high resolution, peak detect) measured on
+// its fractional codes rather than their rounded bytes. pairs, when given,
+// are peak detect's low and high of each sample (two values per sample):
+// minimum, maximum and peak-to-peak then come from that envelope, the rest
+// from values (the middle of each pair).
+SweepMeasurements MeasureProcessedSweep(std::span<const float> values, double samplePeriodUs,
+                                        double inputCorrection, std::span<const float> pairs = {});
+
 // The measurements in display order, with the names and units used wherever
 // they are shown or printed.
 struct MeasurementRow {

@@ -168,7 +168,8 @@ std::size_t LargestFastLength(std::size_t count) {
 
 Spectrum ComputeSpectrum(const SpectrumInput& input) {
     Spectrum spectrum;
-    const std::size_t count = input.codes.size();
+    const bool fractional = !input.values.empty();
+    const std::size_t count = fractional ? input.values.size() : input.codes.size();
     const std::size_t n =
         input.length == SpectrumLength::kFastLength ? LargestFastLength(count) : count;
     if (n < 2 || !(input.samplePeriodUs > 0.0) || !std::isfinite(input.samplePeriodUs))
@@ -184,8 +185,10 @@ Spectrum ComputeSpectrum(const SpectrumInput& input) {
     std::lock_guard use(entry->use);
     const std::vector<double>& window = entry->Coefficients(input.window);
     double gain = 0.0;
+    const double voltsPerCode = CodeToVolts(1, input.inputCorrection);
     for (std::size_t i = 0; i < n; ++i) {
-        entry->input[i] = volts[input.codes[i]] * window[i];
+        const double v = fractional ? input.values[i] * voltsPerCode : volts[input.codes[i]];
+        entry->input[i] = v * window[i];
         gain += window[i];
     }
     fftw_execute(entry->plan);

@@ -59,6 +59,10 @@ struct SpectrumInput {
     double inputCorrection = 1.0;
     SpectrumWindow window = SpectrumWindow::kHann;
     SpectrumLength length = SpectrumLength::kWholeSweep;
+    // A processed sweep's fractional codes (an average, high resolution,
+    // the middle of peak detect's pairs): transformed instead of codes when
+    // given, so the extra bits lower the noise floor.
+    std::span<const float> values = {};
 };
 
 // An empty spectrum (no bins) for fewer than two samples or a sample period

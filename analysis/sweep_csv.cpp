@@ -50,21 +50,31 @@ bool WriteSweepCsv(const CsvSink& sink, const CsvSweep& sweep) {
         append(sweep.comment);
         append("\n");
     }
-    append(kCsvHeader);
+    const bool peaks = !sweep.pairs.empty() && sweep.pairs.size() >= 2 * sweep.codes.size();
+    append(peaks ? kCsvPeakHeader : kCsvHeader);
     append("\n");
 
     const std::array<std::string, 256> volts = VoltageTexts(sweep.inputCorrection);
     const double periodSeconds = sweep.samplePeriodUs * 1e-6;
+    const auto toVolts = [&](float code) {
+        return static_cast<double>(code) * 5.0 * sweep.inputCorrection / 256.0;
+    };
     for (std::size_t i = 0; i < sweep.codes.size(); ++i) {
         if (kChunk - used < kMaxRow && !flush())
             return false;
         char* row = chunk.data() + used;
         char* end = FormatG(row, row + kMaxRow, static_cast<double>(i) * periodSeconds, 9);
         *end++ = ',';
+        if (peaks) {
+            end = FormatG(end, row + kMaxRow, toVolts(sweep.pairs[2 * i]), 8);
+            *end++ = ',';
+            end = FormatG(end, row + kMaxRow, toVolts(sweep.pairs[2 * i + 1]), 8);
+            *end++ = '\n';
+            used = static_cast<std::size_t>(end - chunk.data());
+            continue;
+        }
         if (i < sweep.values.size()) {
-            const double value =
-                static_cast<double>(sweep.values[i]) * 5.0 * sweep.inputCorrection / 256.0;
-            end = FormatG(end, row + kMaxRow, value, 8);
+            end = FormatG(end, row + kMaxRow, toVolts(sweep.values[i]), 8);
             *end++ = '\n';
             used = static_cast<std::size_t>(end - chunk.data());
             continue;

@@ -14,6 +14,8 @@
 namespace analysis {
 
 inline constexpr std::string_view kCsvHeader = "Time (s),Voltage (V)";
+// A peak-detect sweep: the lowest and the highest conversion of each sample.
+inline constexpr std::string_view kCsvPeakHeader = "Time (s),Minimum (V),Maximum (V)";
 
 struct CsvSweep {
     std::span<const uint8_t> codes;
@@ -25,6 +27,9 @@ struct CsvSweep {
     // A processed sweep's wider samples (an average, high resolution), one
     // per code: written instead of the codes, with eight significant digits.
     std::span<const float> values = {};
+    // Peak detect's low and high of each sample (two per code): when given,
+    // the rows carry both under kCsvPeakHeader instead of one voltage.
+    std::span<const float> pairs = {};
 };
 
 // Takes the text piece by piece (up to 64 KiB at a time); false stops it.

@@ -1,6 +1,7 @@
 #include "frame/spectrum_source.h"
 
 #include "acquisition/scope_doc.h"
+#include "frame/sweep_on_view.h"
 #include "frame/sweep_outputs.h"
 #include "storage/atomic_file.h"
 
@@ -11,17 +12,12 @@ DocumentSpectrum ComputeDocumentSpectrum(CScopeDoc& doc, analysis::SpectrumWindo
                                          analysis::SpectrumLength length) {
     DocumentSpectrum result;
     result.demo = doc.m_nDemoMode != 0;
-    std::vector<uint8_t> codes;
-    OnView onView;
-    {
-        auto samples = doc.m_Samples.Lock();
-        onView = DescribeOnView(doc, samples);
-        const std::span<const uint8_t> described = DescribedSamples(samples, onView);
-        codes.assign(described.begin(), described.end());
-    }
-    result.sweepLength = codes.size();
+    // Copied under the lock, transformed without it; a processed sweep's
+    // fractional codes rather than their rounded bytes.
+    const SweepOnView sweep = CopySweepOnView(doc);
+    result.sweepLength = sweep.codes.size();
     result.spectrum = analysis::ComputeSpectrum(
-        {codes, onView.samplePeriodUs, onView.inputCorrection, window, length});
+        {sweep.codes, sweep.samplePeriodUs, sweep.inputCorrection, window, length, sweep.values});
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "acquisition/scope_doc.h"
 #include "display/painter_dc.h"
 #include "display/scope_view.h"
+#include "frame/sweep_on_view.h"
 #include "storage/export_file.h"
 
 #include <QBuffer>
@@ -19,29 +20,19 @@ const QString kNoValue = QStringLiteral("\u2014");
 } // namespace
 
 analysis::SweepMeasurements MeasureDocumentSweep(CScopeDoc& doc) {
-    auto samples = doc.m_Samples.Lock();
-    const OnView onView = DescribeOnView(doc, samples);
-    return analysis::MeasureSweep(DescribedSamples(samples, onView), onView.samplePeriodUs,
-                                  onView.inputCorrection);
+    return MeasureSweepOnView(CopySweepOnView(doc));
 }
 
 analysis::ExportResult ExportDocumentSweepCsv(CScopeDoc& doc, const std::filesystem::path& file) {
-    std::vector<uint8_t> codes;
-    std::vector<float> values;
-    OnView onView;
-    {
-        auto samples = doc.m_Samples.Lock();
-        onView = DescribeOnView(doc, samples);
-        const std::span<const uint8_t> described = DescribedSamples(samples, onView);
-        codes.assign(described.begin(), described.end());
-        // An average or high resolution carries its extra digits.
-        if (samples.described() && samples.description().wide == WideSamples::kValues &&
-            onView.first == 0)
-            values.assign(samples.wide(), samples.wide() + codes.size());
-    }
+    // Copied under the lock, written without it. An average or high
+    // resolution carries its extra digits, peak detect both extremes.
+    const SweepOnView sweep = CopySweepOnView(doc);
+    const bool peaks = !sweep.pairs.empty();
     return storage::ExportSweepCsv(
-        file, {codes, onView.samplePeriodUs, onView.inputCorrection,
-               onView.demo ? std::string_view(kDemoCsvComment) : std::string_view(), values});
+        file,
+        {sweep.codes, sweep.samplePeriodUs, sweep.inputCorrection,
+         sweep.demo ? std::string_view(kDemoCsvComment) : std::string_view(),
+         peaks ? std::span<const float>() : std::span<const float>(sweep.values), sweep.pairs});
 }
 
 QImage RenderViewPicture(CScopeView& view) {

@@ -140,3 +140,62 @@ TEST(Rows, NamesAreSingleWordsSoPrintedLinesSplitIntoNameValueUnit) {
 }
 
 } // namespace
+
+namespace {
+
+// A processed sweep's fractional codes, measured as they are: a square
+// wave between 100.25 and 150.75 whose rounded bytes (100 and 151) would
+// read a quarter code off at each level.
+std::vector<float> FractionalSquare(int periods, int periodSamples) {
+    std::vector<float> s;
+    for (int i = 0; i < periods * periodSamples; ++i)
+        s.push_back(i % periodSamples < periodSamples / 4 ? 150.75f : 100.25f);
+    return s;
+}
+
+} // namespace
+
+TEST(ProcessedSweep, LevelsAndTimingUseTheFractionalCodes) {
+    const std::vector<float> values = FractionalSquare(10, 40);
+    const auto m = analysis::MeasureProcessedSweep(values, 1.0, 1.0);
+    const double v = analysis::CodeToVolts(1, 1.0);
+    EXPECT_DOUBLE_EQ(m.minimum.value, 100.25 * v);
+    EXPECT_DOUBLE_EQ(m.maximum.value, 150.75 * v);
+    EXPECT_DOUBLE_EQ(m.peakToPeak.value, 50.5 * v);
+    EXPECT_NEAR(m.mean.value, (150.75 + 3 * 100.25) / 4 * v, 1e-12);
+    EXPECT_NEAR(m.rms.value, std::sqrt((150.75 * 150.75 + 3 * 100.25 * 100.25) / 4) * v, 1e-12);
+    EXPECT_NEAR(m.period.value, 40e-6, 1e-12);
+    EXPECT_NEAR(m.duty.value, 25.0, 1e-9);
+    EXPECT_EQ(m.periods.value, 9.0);
+}
+
+// Swings within the hysteresis band are flat, as for codes, however many
+// fractional steps they take.
+TEST(ProcessedSweep, ASwingWithinTheHysteresisIsFlat) {
+    std::vector<float> values;
+    for (int i = 0; i < 400; ++i)
+        values.push_back(120.0f + 5.5f * static_cast<float>(i % 40 < 20));
+    EXPECT_STREQ(analysis::MeasureProcessedSweep(values, 1.0, 1.0).frequency.reason,
+                 analysis::kReasonFlat);
+    EXPECT_STREQ(analysis::MeasureProcessedSweep({}, 1.0, 1.0).mean.reason,
+                 analysis::kReasonNoSamples);
+}
+
+// Peak detect: the extremes come from the envelope, so a one-conversion
+// glitch shows in the maximum; mean and timing from the pairs' middles.
+TEST(ProcessedSweep, PeakPairsGiveTheExtremes) {
+    const std::vector<float> middles = FractionalSquare(10, 40);
+    std::vector<float> pairs;
+    for (const float m : middles) {
+        pairs.push_back(m - 1.0f);
+        pairs.push_back(m + 1.0f);
+    }
+    pairs[2 * 77 + 1] = 250.0f; // the glitch
+    const auto m = analysis::MeasureProcessedSweep(middles, 1.0, 1.0, pairs);
+    const double v = analysis::CodeToVolts(1, 1.0);
+    EXPECT_DOUBLE_EQ(m.minimum.value, 99.25 * v);
+    EXPECT_DOUBLE_EQ(m.maximum.value, 250.0 * v);
+    EXPECT_DOUBLE_EQ(m.peakToPeak.value, (250.0 - 99.25) * v);
+    EXPECT_NEAR(m.mean.value, (150.75 + 3 * 100.25) / 4 * v, 1e-12);
+    EXPECT_NEAR(m.period.value, 40e-6, 1e-12);
+}

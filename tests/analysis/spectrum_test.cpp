@@ -111,6 +111,28 @@ TEST(Spectrum, InputCorrectionScalesTheVolts) {
     EXPECT_NEAR(ToDbv(tenfold.rmsVolts[16]) - ToDbv(plain.rmsVolts[16]), 20.0, 1e-9);
 }
 
+// A processed sweep's fractional codes are transformed as they are: a sine
+// of a quarter code, which rounding to codes would flatten to one code,
+// reads its amplitude, and the mean keeps its fraction.
+TEST(Spectrum, FractionalValuesAreTransformedInsteadOfTheirCodes) {
+    constexpr std::size_t kCount = 2048;
+    constexpr double kPeriodUs = 7.8125; // 1 kHz falls in bin 16
+    std::vector<float> values(kCount);
+    for (std::size_t i = 0; i < kCount; ++i)
+        values[i] = static_cast<float>(
+            128.1 + 0.25 * std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / 128.0));
+    const std::vector<uint8_t> rounded(kCount, 128);
+    SpectrumInput input{rounded, kPeriodUs, 1.0, SpectrumWindow::kFlatTop};
+    input.values = values;
+    const Spectrum s = ComputeSpectrum(input);
+    ASSERT_EQ(s.transformLength, kCount);
+    EXPECT_NEAR(s.rmsVolts[0], 128.1 * kVoltsPerCode, 1e-6);
+    EXPECT_NEAR(s.rmsVolts[16], 0.25 * kVoltsPerCode / std::numbers::sqrt2, 1e-6);
+    const auto peak = analysis::FindSpectrumPeak(s);
+    ASSERT_TRUE(peak);
+    EXPECT_EQ(peak->bin, 16u);
+}
+
 // Odd lengths (no Nyquist bin) and lengths with a large prime factor are
 // transformed whole; the fast-length choice cuts to a 7-smooth length.
 TEST(Spectrum, LengthsAreTransformedWholeOrCutToAFastLength) {

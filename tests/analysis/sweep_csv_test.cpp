@@ -59,6 +59,18 @@ TEST(SweepCsv, WideSamplesCarryTheirExtraDigits) {
     EXPECT_EQ(lines[5], "1e-05,1.5136719");
 }
 
+// Peak detect writes the lowest and the highest conversion of each sample,
+// not one voltage between them: a glitch stays in the file.
+TEST(SweepCsv, PeakPairsCarryBothExtremes) {
+    const std::vector<uint8_t> middles = {10, 128};
+    const std::vector<float> pairs = {0.0f, 20.0f, 1.0f, 255.0f};
+    const auto lines = Lines(CsvText({middles, 2.0, 1.0, {}, {}, pairs}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Time (s),Minimum (V),Maximum (V)");
+    EXPECT_EQ(lines[1], "0,0,0.390625");
+    EXPECT_EQ(lines[2], "2e-06,0.01953125,4.9804688");
+}
+
 TEST(SweepCsv, ACommentGoesAboveTheHeader) {
     const auto lines = Lines(CsvText({kCodes, 1.0, 1.0, "Demo signal"}));
     ASSERT_GE(lines.size(), 2u);

@@ -2,6 +2,7 @@
 // Sweep and Export Picture, and the texts the dock shows.
 
 #include "frame/measurements_dock.h"
+#include "frame/spectrum_source.h"
 #include "frame/sweep_commands.h"
 #include "frame/sweep_outputs.h"
 #include "frame_fixture.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
+#include <cmath>
 
 namespace {
 
@@ -177,6 +179,58 @@ TEST_F(SweepCommandsTest, OutputsDescribeTheLastSweepTakenNotTheFieldsSinceChang
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_EQ(lines.size(), 1000 + 2);
     EXPECT_EQ(lines[2], "2e-06,3.98438");
+}
+
+// A processed sweep is measured, transformed and exported on its fractional
+// codes: an average of a square wave between 100.25 and 150.75 (whose bytes
+// round to 100 and 151), and a peak-detect sweep whose pairs span a code
+// either side of those levels.
+TEST_F(SweepCommandsTest, ProcessedSweepsLeaveWithTheirFractionalCodes) {
+    Install();
+    Start();
+    m_doc->m_fInputCorrection = 1.0f;
+    const double v = analysis::CodeToVolts(1, 1.0);
+    const auto level = [](int i) { return i % 100 < 50 ? 150.75f : 100.25f; };
+    for (const WideSamples kind : {WideSamples::kValues, WideSamples::kPairs}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        uint8_t* capture = m_doc->m_Samples.CaptureBuffer();
+        float* wide = m_doc->m_Samples.CaptureWide();
+        for (int i = 0; i < 1000; ++i) {
+            capture[i] = static_cast<uint8_t>(std::lround(level(i)));
+            if (kind == WideSamples::kValues) {
+                wide[i] = level(i);
+            } else {
+                wide[2 * i] = level(i) - 1.0f;
+                wide[2 * i + 1] = level(i) + 1.0f;
+            }
+        }
+        m_doc->m_Samples.Publish(1000, 2.0f, kind);
+
+        const analysis::SweepMeasurements measured = MeasureDocumentSweep(*m_doc);
+        EXPECT_NEAR(measured.mean.value, (150.75 + 100.25) / 2 * v, 1e-9);
+        const double envelope = kind == WideSamples::kPairs ? 1.0 : 0.0;
+        EXPECT_NEAR(measured.maximum.value, (150.75 + envelope) * v, 1e-9);
+        EXPECT_NEAR(measured.minimum.value, (100.25 - envelope) * v, 1e-9);
+        const DocumentSpectrum spectrum =
+            ComputeDocumentSpectrum(*m_doc, analysis::SpectrumWindow::kHann);
+        ASSERT_FALSE(spectrum.spectrum.rmsVolts.empty());
+        EXPECT_NEAR(spectrum.spectrum.rmsVolts[0], (150.75 + 100.25) / 2 * v, 1e-6);
+
+        m_answer = m_dir.filePath(QStringLiteral("processed.csv"));
+        m_frame->OnCommand(ids::ID_FILE_EXPORT_SWEEP);
+        QFile file(m_answer);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        ASSERT_EQ(lines.size(), 1000 + 2);
+        if (kind == WideSamples::kValues) {
+            EXPECT_EQ(lines[0], "Time (s),Voltage (V)");
+            EXPECT_EQ(lines[1], "0,2.9443359");
+        } else {
+            EXPECT_EQ(lines[0], "Time (s),Minimum (V),Maximum (V)");
+            EXPECT_EQ(lines[1], "0,2.9248047,2.9638672");
+        }
+    }
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(SweepCommandsTest, AFailedExportSaysWhichFileAndWhyAndACancelDoesNothing) {
