@@ -268,9 +268,20 @@ std::vector<uint8_t> FrameInstrument::WaveformCodes() const {
     return CopySweepOnView(m_doc).codes;
 }
 
-analysis::SweepMeasurements FrameInstrument::Measure() const {
+std::vector<uint16_t> FrameInstrument::WaveformWords() const {
     const SweepOnView sweep = CopySweepOnView(m_doc);
-    return analysis::MeasureSweep(sweep.codes, sweep.samplePeriodUs, sweep.inputCorrection);
+    std::vector<uint16_t> words(sweep.codes.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        // A processed sweep's fraction of a code goes into the low byte.
+        const double code = sweep.values.empty() ? sweep.codes[i] : sweep.values[i];
+        words[i] =
+            static_cast<uint16_t>(std::clamp(std::lround(code * scpi::kWordsPerCode), 0L, 65535L));
+    }
+    return words;
+}
+
+analysis::SweepMeasurements FrameInstrument::Measure() const {
+    return MeasureSweepOnView(CopySweepOnView(m_doc));
 }
 
 std::string FrameInstrument::SourceDescription() const {

@@ -53,6 +53,7 @@ class FrameInstrument : public scpi::Instrument {
 
     scpi::WaveformPreamble Preamble() const override;
     std::vector<uint8_t> WaveformCodes() const override;
+    std::vector<uint16_t> WaveformWords() const override;
     analysis::SweepMeasurements Measure() const override;
     std::string SourceDescription() const override;
     scpi::Refusal MeasureSpeed() override;

@@ -5,6 +5,7 @@
 
 #include "analysis/measurements.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct WaveformPreamble {
     double yIncrement = 0.0; // V per converter code
     double yOrigin = 0.0;    // V at code 0
 };
+
+// 16-bit waveform values per converter code (8.8 fixed point).
+inline constexpr double kWordsPerCode = 256.0;
 
 // The time axis as measured, and whether the last sweep kept to it.
 struct SweepTimingReport {
@@ -88,6 +92,16 @@ class Instrument {
     // The sweep on view.
     virtual WaveformPreamble Preamble() const = 0;
     virtual std::vector<uint8_t> WaveformCodes() const = 0;
+    // The same samples as 16-bit fixed point, 256 to a converter code, so a
+    // processed sweep (average, high resolution, the middle of peak detect's
+    // pairs) keeps eight more bits. An instrument with only codes widens them.
+    virtual std::vector<uint16_t> WaveformWords() const {
+        const std::vector<uint8_t> codes = WaveformCodes();
+        std::vector<uint16_t> words(codes.size());
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            words[i] = static_cast<uint16_t>(codes[i] << 8);
+        return words;
+    }
     virtual analysis::SweepMeasurements Measure() const = 0;
 
     // Which signal source is live, in the words the window uses.

@@ -93,6 +93,11 @@ struct Session::Context {
         session.Answer(header, std::move(codes));
     }
     void Error(int code, std::string_view detail = {}) { session.PushError(code, detail); }
+    // :WAVeform:FORMat WORD: 16-bit blocks and the preamble that goes with them.
+    bool Words() const { return session.m_waveformFormat == WaveformFormat::kWord; }
+    void SetWords(bool words) {
+        session.m_waveformFormat = words ? WaveformFormat::kWord : WaveformFormat::kByte;
+    }
     // A change the window refused is a settings conflict, with its reason.
     void Check(const Refusal& refusal) {
         if (!refusal.empty())
@@ -168,6 +173,7 @@ constexpr std::array<const char*, 2> kSlopes = {"NEGative", "POSitive"};
 constexpr std::array<const char*, 2> kSlopeAnswers = {"NEG", "POS"};
 constexpr std::array<const char*, 4> kAcquireTypes = {"NORMal", "AVERage", "HRESolution", "PEAK"};
 constexpr std::array<const char*, 4> kAcquireTypeAnswers = {"NORM", "AVER", "HRES", "PEAK"};
+constexpr std::array<const char*, 2> kWaveformFormats = {"BYTE", "WORD"};
 constexpr double kMaxHoldoff = 10.0;  // s
 constexpr double kMaxPosition = 90.0; // % of the sweep before the trigger
 
@@ -276,9 +282,21 @@ const Command kCommands[] = {
     {":WAVeform:PREamble", true,
      [](Session::Context& c) {
          const WaveformPreamble p = c.instrument.Preamble();
+         const bool words = c.Words();
+         // Words: the y increment is per word step, and a fifth field says
+         // so; bytes keep the four fields clients already read.
+         const double yIncrement = words ? p.yIncrement / kWordsPerCode : p.yIncrement;
          c.Respond(std::to_string(p.points) + ',' + FormatNumber(p.xIncrement) + ',' +
-                   FormatNumber(p.yIncrement) + ',' + FormatNumber(p.yOrigin));
+                   FormatNumber(yIncrement) + ',' + FormatNumber(p.yOrigin) +
+                   (words ? ",WORD" : ""));
      }},
+    {":WAVeform:FORMat", false,
+     [](Session::Context& c) {
+         if (const auto format = c.Choice(kWaveformFormats))
+             c.SetWords(*format == 1);
+     }},
+    {":WAVeform:FORMat", true,
+     [](Session::Context& c) { c.Respond(kWaveformFormats[c.Words() ? 1 : 0]); }},
     {":WAVeform:DATA", true, [](Session::Context& c) { c.RespondWaveform(); }},
     {":ACQuire:TIMing", true,
      [](Session::Context& c) {
@@ -440,8 +458,24 @@ void Session::Answer(const std::string& header, SharedBytes block) {
     m_responses.Write(std::move(block));
 }
 
+namespace {
+
+// Each word as two bytes, the less significant first.
+std::vector<uint8_t> WordBytes(const std::vector<uint16_t>& words) {
+    std::vector<uint8_t> bytes(2 * words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        bytes[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+    return bytes;
+}
+
+} // namespace
+
 SharedBytes Session::Waveform() {
-    auto codes = std::make_shared<const std::vector<uint8_t>>(m_instrument.WaveformCodes());
+    auto codes = std::make_shared<const std::vector<uint8_t>>(
+        m_waveformFormat == WaveformFormat::kWord ? WordBytes(m_instrument.WaveformWords())
+                                                  : m_instrument.WaveformCodes());
     if (SharedBytes last = m_lastWaveform.lock(); last && *last == *codes)
         return last;
     m_lastWaveform = codes;
@@ -489,6 +523,7 @@ bool Session::ExecuteCommon(const CommandUnit& unit, Context& context) {
     if (name == "*IDN" && no(true)) {
         context.Respond(std::string("Zephtora,Zephtora,0,").append(m_instrument.Version()));
     } else if (name == "*RST" && no(false)) {
+        m_waveformFormat = WaveformFormat::kByte;
         context.Check(m_instrument.Reset());
     } else if (name == "*CLS" && no(false)) {
         m_errors.clear();

@@ -98,6 +98,10 @@ class Session {
     // The codes on view, sharing the bytes of the last waveform answered when
     // they have not changed since.
     SharedBytes Waveform();
+    // :WAVeform:FORMat: unsigned bytes (the codes) or 16-bit words, least
+    // significant byte first; BYTE after the connection opens and after *RST.
+    enum class WaveformFormat { kByte, kWord };
+    WaveformFormat m_waveformFormat = WaveformFormat::kByte;
 
     Instrument& m_instrument;
     std::unique_ptr<Responses> m_ownResponses; // when built around an Output

@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QTcpSocket>
 #include <QTest>
+#include <cmath>
 #include <sys/socket.h>
 
 namespace {
@@ -54,6 +55,26 @@ TEST_F(FrameInstrumentTest, ResetPressesDefaultAndHolds) {
     EXPECT_FLOAT_EQ(m_doc->m_fInputCorrection, 1.0f);
     EXPECT_FLOAT_EQ(m_doc->m_fTimeBase, 1.0f);
     EXPECT_FLOAT_EQ(m_doc->m_fYCorrection.load(), 1.0f);
+}
+
+// A processed sweep's words carry the fraction of a code its bytes round
+// away; a plain sweep's words are its codes times 256.
+TEST_F(FrameInstrumentTest, WaveformWordsKeepAProcessedSweepsFraction) {
+    FrameInstrument scope = Instrument();
+    m_doc->m_nDemoMode = 0;
+    uint8_t* capture = m_doc->m_Samples.CaptureBuffer();
+    float* wide = m_doc->m_Samples.CaptureWide();
+    const float values[] = {0.0f, 100.25f, 254.99f, 17.5f};
+    for (int i = 0; i < 4; ++i) {
+        wide[i] = values[i];
+        capture[i] = static_cast<uint8_t>(std::lround(values[i]));
+    }
+    m_doc->m_Samples.Publish(4, 3.0f, WideSamples::kValues);
+    EXPECT_EQ(scope.WaveformWords(), (std::vector<uint16_t>{0, 25664, 65277, 4480}));
+    EXPECT_EQ(scope.WaveformCodes(), (std::vector<uint8_t>{0, 100, 255, 18}));
+    std::copy_n(scope.WaveformCodes().begin(), 4, m_doc->m_Samples.CaptureBuffer());
+    m_doc->m_Samples.Publish(4, 3.0f);
+    EXPECT_EQ(scope.WaveformWords(), (std::vector<uint16_t>{0, 100 << 8, 255 << 8, 18 << 8}));
 }
 
 // :CALibrate:SPEed is Tools > "Measure speed again"; :ACQuire:TIMing? reads

@@ -102,6 +102,20 @@ def exercise(port):
         scope.write_raw(b'A' * 100000 + b'\n')
         check(scope.query(':SYST:ERR?').startswith('-363,'), 'long line not reported')
         check(scope.query('*IDN?').startswith('Zephtora,'), 'session did not go on')
+
+        # High resolution in 16-bit words: values between the codes, read
+        # with PyVISA's own little-endian unsigned shorts.
+        scope.write(':ACQ:POIN 2000;:ACQ:TYPE HRES;:ACQ:COUN 16;:WAV:FORM WORD')
+        check(scope.query(':SINGle;*OPC?') == '1', 'high-resolution record not completed')
+        fields = scope.query(':WAV:PRE?').split(',')
+        check(len(fields) == 5 and fields[4] == 'WORD', 'word preamble %r' % fields)
+        words = scope.query_binary_values(':WAV:DATA?', datatype='H', container=list)
+        check(len(words) == 2000, 'waveform has %d words' % len(words))
+        volts = [float(fields[3]) + w * float(fields[2]) for w in words]
+        check(abs(percentile(volts, 0.9) - 4.0) < 0.1, 'high level %.3f V' % percentile(volts, 0.9))
+        check(any(w % 256 for w in words), 'no value between the codes')
+        scope.write('*RST')
+        check(scope.query(':WAV:FORM?') == 'BYTE', 'format not reset')
     finally:
         scope.close()
         rm.close()

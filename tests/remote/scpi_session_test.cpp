@@ -370,6 +370,26 @@ TEST_F(SessionTest, WaveformIsADefiniteLengthBlockOfTheCodes) {
     EXPECT_EQ(block.size(), 7u + 12345u + 1u);
 }
 
+// WORD sends each sample as 16 bits, least significant byte first, 256 to a
+// code, and the preamble's y increment and fifth field follow; BYTE (the
+// default, and again after *RST) is the plain codes and four fields.
+TEST_F(SessionTest, WordFormatSendsSixteenBitBlocksAndSaysSoInThePreamble) {
+    m_instrument.codes = {0, 10, '\n', 255};
+    EXPECT_EQ(Send(":WAV:FORM?"), "BYTE\n");
+    EXPECT_EQ(Send(":WAV:FORM WORD;FORM?"), "WORD\n");
+    EXPECT_EQ(Send(":WAV:DATA?"), std::string("#18\x00\x00\x00\x0a\x00\x0a\x00\xff\n", 12));
+    EXPECT_EQ(Send(":WAV:PRE?"), "4,1e-06,7.62939453e-05,0,WORD\n");
+    Send(":WAVeform:FORMat LONG");
+    EXPECT_EQ(NextError().substr(0, 4), "-224");
+    EXPECT_EQ(Send(":WAV:FORM?"), "WORD\n");
+    Send("*RST");
+    EXPECT_EQ(Send(":WAV:FORM?"), "BYTE\n");
+    EXPECT_EQ(Send(":WAV:DATA?"), std::string("#14\x00\x0a\x0a\xff\n", 8));
+    EXPECT_EQ(Send(":WAV:PRE?"), "4,1e-06,0.01953125,0\n");
+    Send(":wav:form word");
+    EXPECT_EQ(Send(":WAV:FORM?"), "WORD\n");
+}
+
 TEST_F(SessionTest, MeasurementsAnswerTheirValueOrNotANumberWithTheReason) {
     m_instrument.measurements.frequency = {1000.0, nullptr};
     m_instrument.measurements.peakToPeak = {4.5, nullptr};
