@@ -129,35 +129,68 @@ std::optional<uint32_t> FindAlignmentCrossing(std::span<const uint8_t> sweep, do
 }
 
 void SweepAverager::Reset() {
-    m_average.clear();
+    m_window.clear();
+    m_sums.clear();
     m_counts.clear();
+    m_average.clear();
     m_anchor.reset();
     m_nSweeps = 0;
+}
+
+void SweepAverager::Accumulate(const Held& sweep, bool add) {
+    const int64_t size = static_cast<int64_t>(m_sums.size());
+    const int64_t from = std::max<int64_t>(0, -sweep.shift);
+    const int64_t to = std::min<int64_t>(size, size - sweep.shift);
+    uint32_t* sums = m_sums.data();
+    uint16_t* counts = m_counts.data();
+    const uint8_t* source = sweep.codes.data() + sweep.shift;
+    // Two plain loops the compiler vectorises: this runs twice a sweep.
+    if (add) {
+        for (int64_t i = from; i < to; ++i) {
+            sums[i] += source[i];
+            ++counts[i];
+        }
+    } else {
+        for (int64_t i = from; i < to; ++i) {
+            sums[i] -= source[i];
+            --counts[i];
+        }
+    }
 }
 
 bool SweepAverager::Add(std::span<const uint8_t> sweep, std::optional<uint32_t> crossing,
                         uint32_t n) {
     if (!crossing)
         return false;
-    if (m_average.size() != sweep.size()) {
+    if (m_sums.size() != sweep.size()) {
         Reset();
-        m_average.assign(sweep.size(), 0.0f);
+        m_sums.assign(sweep.size(), 0);
         m_counts.assign(sweep.size(), 0);
+        m_average.assign(sweep.size(), 0.0f);
     }
     if (!m_anchor)
         m_anchor = *crossing;
-    // Sample i of the average takes sample i + shift of this sweep.
-    const int64_t shift = static_cast<int64_t>(*crossing) - static_cast<int64_t>(*m_anchor);
-    const int64_t size = static_cast<int64_t>(sweep.size());
-    const int64_t from = std::max<int64_t>(0, -shift);
-    const int64_t to = std::min<int64_t>(size, size - shift);
-    const uint16_t limit = static_cast<uint16_t>(std::clamp<uint32_t>(n, 1, kMaxAverageCount));
+    const std::size_t limit = std::clamp<uint32_t>(n, 1, kMaxAverageCount);
+    // The oldest sweeps leave; the last of them lends its storage to the new one.
+    Held incoming;
+    while (m_window.size() >= limit) {
+        Accumulate(m_window.front(), false);
+        incoming = std::move(m_window.front());
+        m_window.pop_front();
+    }
+    incoming.codes.assign(sweep.begin(), sweep.end());
+    incoming.shift = static_cast<int64_t>(*crossing) - static_cast<int64_t>(*m_anchor);
+    Accumulate(incoming, true);
+    m_window.push_back(std::move(incoming));
+
+    const std::size_t size = m_sums.size();
+    const uint32_t* sums = m_sums.data();
+    const uint16_t* counts = m_counts.data();
     float* average = m_average.data();
-    uint16_t* counts = m_counts.data();
-    const uint8_t* source = sweep.data() + shift;
-    for (int64_t i = from; i < to; ++i) {
-        const uint16_t c = counts[i] < limit ? ++counts[i] : limit;
-        average[i] += (static_cast<float>(source[i]) - average[i]) / static_cast<float>(c);
+    for (std::size_t i = 0; i < size; ++i) {
+        // A sample no sweep of the window reaches reads 0, as before any came.
+        const float count = counts[i] ? static_cast<float>(counts[i]) : 1.0f;
+        average[i] = static_cast<float>(sums[i]) / count;
     }
     ++m_nSweeps;
     return true;

@@ -9,6 +9,7 @@
 #include "acquisition/stop_poll.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,21 +53,35 @@ bool ReadPeaks(uint8_t* dest, float* wide, uint32_t count, uint32_t k, uint16_t 
 std::optional<uint32_t> FindAlignmentCrossing(std::span<const uint8_t> sweep, double level,
                                               bool rising, double hysteresis);
 
-// The running average of the last N sweeps, each shifted so that its
-// crossing lies where the first sweep's did: the plain mean while fewer than
-// N have come, then each new sweep weighs 1/N (the older ones fade). A sweep
-// without a crossing is left out.
+// The average of the last N sweeps, each shifted so that its crossing lies
+// where the first sweep's did: a strict window, the plain mean of the N
+// latest (fewer while fewer have come), the oldest leaving as each new one
+// comes. The sums are whole numbers of codes, so nothing drifts however
+// long it runs. It keeps the N sweeps of the window (N x the sweep length
+// in bytes). A sweep without a crossing is left out.
 class SweepAverager {
   public:
     void Reset();
-    // Adds the sweep; false when it was left out.
+    // Adds the sweep to a window of n; false when it was left out.
     bool Add(std::span<const uint8_t> sweep, std::optional<uint32_t> crossing, uint32_t n);
     std::span<const float> Average() const { return m_average; }
+    // Sweeps added since the last reset, and how many of them are in the window.
     uint32_t Sweeps() const { return m_nSweeps; }
+    uint32_t InWindow() const { return static_cast<uint32_t>(m_window.size()); }
 
   private:
+    // A sweep of the window: its codes and where its samples fall in the
+    // average (sample i of the average is codes[i + shift]).
+    struct Held {
+        std::vector<uint8_t> codes;
+        int64_t shift = 0;
+    };
+    void Accumulate(const Held& sweep, bool add);
+
+    std::deque<Held> m_window; // oldest first
+    std::vector<uint32_t> m_sums;
+    std::vector<uint16_t> m_counts; // sweeps of the window that reach each sample
     std::vector<float> m_average;
-    std::vector<uint16_t> m_counts; // sweeps that reached each sample
     std::optional<uint32_t> m_anchor;
     uint32_t m_nSweeps = 0;
 };

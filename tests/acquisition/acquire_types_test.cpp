@@ -286,3 +286,61 @@ TEST_F(AcquireTypes, AChangedSettingResetsTheAverage) {
     AverageSweep(averager, averagedWith, settings, dest.data(), wide.data());
     EXPECT_EQ(averager.Sweeps(), 1u);
 }
+
+// The average is a strict window: once N sweeps have come, each sample is
+// the plain mean of the N latest that reach it, shifted onto the first
+// sweep's crossing, whatever came before them. Checked against that mean
+// taken directly, over sweeps of random codes and crossings.
+TEST(SweepAveragerWindow, IsThePlainMeanOfTheLatestSweeps) {
+    constexpr std::size_t kLength = 64;
+    constexpr uint32_t kWindow = 4;
+    uint32_t state = 2024;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 16;
+    };
+    std::vector<std::vector<uint8_t>> sweeps;
+    std::vector<int64_t> shifts;
+    SweepAverager averager;
+    for (int k = 0; k < 11; ++k) {
+        std::vector<uint8_t> sweep(kLength);
+        for (uint8_t& code : sweep)
+            code = static_cast<uint8_t>(next());
+        const uint32_t crossing = 20 + next() % 9;
+        ASSERT_TRUE(averager.Add(sweep, crossing, kWindow));
+        sweeps.push_back(sweep);
+        shifts.push_back(static_cast<int64_t>(crossing));
+        const std::size_t first = sweeps.size() > kWindow ? sweeps.size() - kWindow : 0;
+        for (std::size_t i = 0; i < kLength; ++i) {
+            double sum = 0.0;
+            int count = 0;
+            for (std::size_t s = first; s < sweeps.size(); ++s) {
+                const int64_t at = static_cast<int64_t>(i) + shifts[s] - shifts[0];
+                if (at >= 0 && at < static_cast<int64_t>(kLength)) {
+                    sum += sweeps[s][static_cast<std::size_t>(at)];
+                    ++count;
+                }
+            }
+            const double expected = count ? sum / count : 0.0;
+            ASSERT_NEAR(averager.Average()[i], expected, 1e-4) << "sweep " << k << " sample " << i;
+        }
+        EXPECT_EQ(averager.InWindow(), std::min<uint32_t>(k + 1, kWindow));
+    }
+    EXPECT_EQ(averager.Sweeps(), 11u);
+}
+
+// A step in the input is fully through the average after N sweeps, not
+// fading in as an exponential average would.
+TEST(SweepAveragerWindow, AStepIsThroughAfterNSweeps) {
+    SweepAverager averager;
+    const std::vector<uint8_t> low(100, 0), high(100, 100);
+    for (int k = 0; k < 8; ++k)
+        averager.Add(low, 50u, 4);
+    const float expected[] = {25.0f, 50.0f, 75.0f, 100.0f, 100.0f};
+    for (const float value : expected) {
+        averager.Add(high, 50u, 4);
+        EXPECT_FLOAT_EQ(averager.Average()[10], value);
+    }
+    EXPECT_FALSE(averager.Add(high, std::nullopt, 4));
+    EXPECT_FLOAT_EQ(averager.Average()[10], 100.0f);
+}
