@@ -9,6 +9,7 @@
 #include "platform/null_port.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -78,6 +79,54 @@ void BM_PeakDetectLoop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeakDetectLoop)->Unit(benchmark::kMillisecond);
+
+// The ratio to read against the 1.05 goal: the bare loop and the processed
+// loop take turns within each iteration, so a slower or busier moment of
+// the machine weighs on both alike; "ratio" is the processed loop's total
+// time over the bare loop's.
+template <class Loop> void Interleaved(benchmark::State& state, Loop processed) {
+    PortScope port;
+    std::vector<uint8_t> dest(kSamples);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bare{}, loop{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (uint32_t i = 0; i < kSamples; ++i)
+            dest[i] = ConvertSample(kWaitCycles);
+        benchmark::DoNotOptimize(dest.data());
+        const auto t1 = Clock::now();
+        processed();
+        const auto t2 = Clock::now();
+        bare += t1 - t0;
+        loop += t2 - t1;
+    }
+    state.counters["ratio"] =
+        std::chrono::duration<double>(loop).count() / std::chrono::duration<double>(bare).count();
+}
+
+void BM_PeakDetectOverBareLoop(benchmark::State& state) {
+    std::vector<uint8_t> dest(kStored);
+    std::vector<float> pairs(2 * kStored);
+    platform::EventHandle stopEvent = platform::CreateEventObject(false, false);
+    StopPoll stop(stopEvent);
+    Interleaved(state, [&] {
+        ReadPeaks(dest.data(), pairs.data(), kStored, kFactor, kWaitCycles, stop);
+        benchmark::DoNotOptimize(pairs.data());
+    });
+}
+BENCHMARK(BM_PeakDetectOverBareLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_HighResolutionOverBareLoop(benchmark::State& state) {
+    std::vector<uint8_t> dest(kStored);
+    std::vector<float> wide(kStored);
+    platform::EventHandle stopEvent = platform::CreateEventObject(false, false);
+    StopPoll stop(stopEvent);
+    Interleaved(state, [&] {
+        ReadHighResolution(dest.data(), wide.data(), kStored, kFactor, kWaitCycles, stop);
+        benchmark::DoNotOptimize(wide.data());
+    });
+}
+BENCHMARK(BM_HighResolutionOverBareLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
