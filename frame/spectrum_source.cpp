@@ -7,22 +7,34 @@
 #include <algorithm>
 #include <vector>
 
+SpectrumJob CopySweepForSpectrum(CScopeDoc& doc, analysis::SpectrumWindow window,
+                                 analysis::SpectrumLength length) {
+    SpectrumJob job;
+    job.window = window;
+    job.length = length;
+    job.demo = doc.m_nDemoMode != 0;
+    auto samples = doc.m_Samples.Lock();
+    const OnView onView = DescribeOnView(doc, samples);
+    const std::span<const uint8_t> described = DescribedSamples(samples, onView);
+    job.codes.assign(described.begin(), described.end());
+    job.samplePeriodUs = onView.samplePeriodUs;
+    job.inputCorrection = onView.inputCorrection;
+    return job;
+}
+
+DocumentSpectrum ComputeSweepSpectrum(const SpectrumJob& job) {
+    DocumentSpectrum result;
+    result.demo = job.demo;
+    result.sweepLength = job.codes.size();
+    result.spectrum = analysis::ComputeSpectrum(
+        {job.codes, job.samplePeriodUs, job.inputCorrection, job.window, job.length});
+    result.peak = analysis::FindSpectrumPeak(result.spectrum);
+    return result;
+}
+
 DocumentSpectrum ComputeDocumentSpectrum(CScopeDoc& doc, analysis::SpectrumWindow window,
                                          analysis::SpectrumLength length) {
-    DocumentSpectrum result;
-    result.demo = doc.m_nDemoMode != 0;
-    std::vector<uint8_t> codes;
-    OnView onView;
-    {
-        auto samples = doc.m_Samples.Lock();
-        onView = DescribeOnView(doc, samples);
-        const std::span<const uint8_t> described = DescribedSamples(samples, onView);
-        codes.assign(described.begin(), described.end());
-    }
-    result.sweepLength = codes.size();
-    result.spectrum = analysis::ComputeSpectrum(
-        {codes, onView.samplePeriodUs, onView.inputCorrection, window, length});
-    return result;
+    return ComputeSweepSpectrum(CopySweepForSpectrum(doc, window, length));
 }
 
 SpectrumExport ExportDocumentSpectrumCsv(CScopeDoc& doc, const std::filesystem::path& file,
