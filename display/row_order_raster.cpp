@@ -110,12 +110,16 @@ void RowOrderRaster::DrawBand(QImage& image, QRgb color, int bandLeft, const Run
         top = std::min<int>(top, run->top);
         bottom = std::max<int>(bottom, run->bottom);
     }
+    // The runs come sorted by column: only the words between the first's and
+    // the last's are looked at (a narrow surface uses few of a band's).
+    const int firstWord = (first->x - bandLeft) / 64;
+    const int endWord = (last[-1].x - bandLeft) / 64 + 1;
     const auto stride = image.bytesPerLine() / 4;
     auto* bits = reinterpret_cast<QRgb*>(image.bits());
     for (int y = top; y < bottom; ++y) {
         uint64_t* words = &m_mask[std::size_t(y) * kWordsPerRow];
         QRgb* row = bits + std::ptrdiff_t(y) * stride + bandLeft;
-        for (int w = 0; w < kWordsPerRow; ++w) {
+        for (int w = firstWord; w < endWord; ++w) {
             uint64_t set = words[w];
             words[w] = 0;
             while (set != 0) {
