@@ -73,6 +73,44 @@ class DeadlineSequence {
 
 namespace {
 
+// The conversions of a block from out[j] on whose deadlines the clock finds
+// neither ahead nor more than a period behind: on time, each takes one look
+// at the clock and nothing else a late or early one needs (a wait, a gap), so
+// they go in a loop of their own with little to keep across the port calls.
+// Ends at the first that needs more (or at n, or at a failed access: then
+// *failed is set); returns where it ended.
+template <class PacerType> auto ClockOf(PacerType& pacer) {
+    return [&pacer] { return pacer.NowNs(); };
+}
+inline auto ClockOf(platform::VirtualPacer& pacer) {
+    const platform::VirtualBusClock* clock = &pacer.Clock();
+    return [clock] { return clock->Elapsed(); };
+}
+
+template <class PacerType>
+std::size_t ConvertOnTime(PacerType& pacer, DeadlineSequence& deadlineSequence, int64_t period,
+                          uint16_t W, StopPoll& stop, uint8_t* out, std::size_t j, std::size_t n,
+                          bool* failed) {
+    // Kept in locals, which the port calls cannot touch, rather than reloaded
+    // through references after every call.
+    const auto now = ClockOf(pacer);
+    const bool mayFail = stop.MayFail();
+    DeadlineSequence deadlines = deadlineSequence;
+    for (; j < n; ++j, deadlines.Advance()) {
+        const uint64_t lateness = static_cast<uint64_t>(now() - deadlines.Next());
+        // One unsigned comparison: 0 <= lateness <= period.
+        if (lateness > static_cast<uint64_t>(period))
+            break;
+        out[j] = ConvertSample(W);
+        if (mayFail && stop.PortFailed()) {
+            *failed = true;
+            break;
+        }
+    }
+    deadlineSequence = deadlines;
+    return j;
+}
+
 // The roll's loop, made for one kind of pacer so that the look at the clock
 // between conversions is inlined: on the simulated converter a conversion
 // costs only a few tens of nanoseconds, and a call through the base class
@@ -111,6 +149,14 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
                 out[j] = lastGood;
                 --fill;
                 continue;
+            }
+            if (haveGood) {
+                const std::size_t from = j;
+                j = ConvertOnTime(pacer, deadlines, period, W, stop, out, j, n, &failed);
+                if (j > from)
+                    lastGood = out[j - 1];
+                if (failed || j == n)
+                    break;
             }
             const int64_t deadline = deadlines.Next();
             int64_t lateness = pacer.PaceTo(deadline, kWaitSliceNs);

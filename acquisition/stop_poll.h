@@ -48,6 +48,9 @@ class StopPoll {
         m_bSeen = true;
         return true;
     }
+    // False when PortFailed() cannot answer yes (no port to ask, no failure
+    // seen): a loop may then leave it out.
+    bool MayFail() const { return m_pPort != nullptr || !m_portFailure.empty(); }
     // A stop request was seen (and consumed): the thread must leave.
     bool StopSeen() const { return m_bStopSeen; }
     // The port's failure that ended the loops, or one in their last chunk;

@@ -9,17 +9,24 @@
 // conversions in a plain loop; the goal is roll time per sample <= 1.05 x
 // bare time per sample. BM_RollOnly is the roll without a recording: the
 // difference to BM_RollRecording is what the recording costs the capture.
+// BM_RollOverBare interleaves the two: each repetition times a bare loop and
+// a roll of the same length, one after the other, on the thread's CPU clock,
+// and reports the median of their ratios (roll_over_bare, goal <= 1.05), so
+// a machine busy with other work slows both sides of every pair alike.
 
 #include "acquisition/port.h"
 #include "acquisition/roll.h"
 #include "platform/simulated_converter.h"
 #include "storage/wav_writer.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -119,6 +126,47 @@ void BM_RollOnly(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRollOnlySamples);
 }
 BENCHMARK(BM_RollOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+constexpr uint32_t kPairSamples = 4'000'000;
+
+void BM_RollOverBare(benchmark::State& state) {
+    ConverterScope scope;
+    uint16_t waitCycles = kWaitCycles;
+    benchmark::DoNotOptimize(waitCycles);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double bareStart = ThreadCpuSeconds();
+        for (uint32_t i = 0; i < kPairSamples; ++i)
+            benchmark::DoNotOptimize(ConvertSample(waitCycles));
+        const double bare = ThreadCpuSeconds() - bareStart;
+
+        state.PauseTiming();
+        RollRing ring;
+        RollCounters counters;
+        platform::VirtualPacer pacer(scope.m_pClock);
+        platform::EventHandle stopEvent = platform::CreateEventObject(false, false);
+        StopPoll stop(stopEvent);
+        state.ResumeTiming();
+        const double rollStart = ThreadCpuSeconds();
+        RunRoll({kFastestRate, waitCycles, kPairSamples}, pacer, stop, ring, {}, counters, {});
+        const double roll = ThreadCpuSeconds() - rollStart;
+        ratios.push_back(roll / bare);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty()) {
+        state.counters["roll_over_bare"] = ratios[ratios.size() / 2];
+        state.counters["lowest"] = ratios.front();
+        state.counters["highest"] = ratios.back();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * kPairSamples);
+}
+BENCHMARK(BM_RollOverBare)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 } // namespace
 

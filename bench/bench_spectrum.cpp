@@ -3,11 +3,20 @@
 // with every sweep, so 1,000,000 samples should take at most 40 ms and the
 // default 6,000 samples at most 0.2 ms.
 // The first, unmeasured call of each run makes the plan.
+// BM_Spectrum/999983 is a whole sweep of a prime length, FFTW's slowest:
+// what the window's thread once waited for after every sweep. The dock now
+// hands it to a worker; BM_SpectrumWindowSide is what is left on the
+// window's thread for such a sweep (the copy out of the document and the
+// hand-over; goal: far below 20 ms).
 
+#include "acquisition/scope_doc.h"
 #include "analysis/spectrum.h"
+#include "frame/spectrum_worker.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -41,6 +50,27 @@ void BM_Spectrum(benchmark::State& state) {
 }
 BENCHMARK(BM_Spectrum)->Arg(6'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Spectrum)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spectrum)->Arg(999'983)->Unit(benchmark::kMillisecond);
+
+void BM_SpectrumWindowSide(benchmark::State& state) {
+    constexpr uint32_t kPrime = 999'983;
+    auto doc = std::make_unique<CScopeDoc>();
+    const std::vector<uint8_t> codes = CalibratorSweep(kPrime);
+    std::copy(codes.begin(), codes.end(), doc->m_Samples.CaptureBuffer());
+    doc->m_nSampleCount = kPrime;
+    doc->m_fSamplePeriod = static_cast<float>(kSamplePeriodUs);
+    doc->m_Samples.Publish(kPrime, static_cast<float>(kSamplePeriodUs));
+    // The worker's transform is left out: only the window's side is timed.
+    SpectrumWorker worker({}, [](const SpectrumJob& job) {
+        DocumentSpectrum nothing;
+        nothing.sweepLength = job.codes.size();
+        return nothing;
+    });
+    for (auto _ : state)
+        worker.Submit(CopySweepForSpectrum(*doc, analysis::SpectrumWindow::kHann,
+                                           analysis::SpectrumLength::kWholeSweep));
+}
+BENCHMARK(BM_SpectrumWindowSide)->Unit(benchmark::kMillisecond);
 
 // The peak search and the CSV text of the largest spectrum.
 void BM_SpectrumPeakAndCsv(benchmark::State& state) {

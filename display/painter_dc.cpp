@@ -91,7 +91,7 @@ CRect CPainterDC::GetClipBox() const {
 }
 
 CPoint CPainterDC::MoveTo(int x, int y) {
-    Flush();
+    FlushPolyline();
     const CPoint previous = m_ptCurrent;
     m_ptCurrent = {x, y};
     return previous;
@@ -111,7 +111,7 @@ bool CPainterDC::LineTo(int x, int y) {
     if (from == to)
         return true;
     if (!SegmentMayShow(from, to)) {
-        Flush();
+        FlushPolyline();
         return true;
     }
     if (m_pendingLine.isEmpty())
@@ -144,6 +144,10 @@ void CPainterDC::DrawSegments(const QPolygon& points) {
 }
 
 void CPainterDC::Flush() {
+    FlushPolyline();
+}
+
+void CPainterDC::FlushPolyline() {
     if (m_pendingLine.size() >= 2)
         DrawSegments(m_pendingLine);
     m_pendingLine.clear();
@@ -266,18 +270,48 @@ CImageDC::~CImageDC() {
 }
 
 const QImage* CImageDC::Image() const {
+    FlushRows();
     return &m_surface->image;
+}
+
+void CImageDC::SetRowOrder(bool on) {
+    FlushRows();
+    m_bRowOrder = on;
+}
+
+void CImageDC::FlushRows() const {
+    m_rows.Draw(m_surface->image, m_lineStyle.color);
+}
+
+void CImageDC::Flush() {
+    FlushRows();
+    CPainterDC::Flush();
 }
 
 bool CImageDC::LineTo(int x, int y) {
     const MapState& map = Map();
     const bool pixelMapping = map.ScaleX() == 1.0 && map.ScaleY() == 1.0;
-    if (!pixelMapping || Pen().m_nWidth > 1)
+    if (!pixelMapping || Pen().m_nWidth > 1) {
+        FlushRows();
         return CPainterDC::LineTo(x, y);
+    }
     const CPoint from = ExchangeCurrent({x, y});
     // In 64 bits: a line of a far-away height must not overflow on its way to the image.
     const int64_t dx = int64_t(map.viewportOrg.x) - map.windowOrg.x;
     const int64_t dy = int64_t(map.viewportOrg.y) - map.windowOrg.y;
-    RasterizeLine(m_surface->image, from.x + dx, from.y + dy, x + dx, y + dy, m_lineStyle);
+    const int64_t x0 = from.x + dx;
+    const int64_t y0 = from.y + dy;
+    const int64_t x1 = x + dx;
+    const int64_t y1 = y + dy;
+    const bool solid = m_lineStyle.period <= 0;
+    if (m_bRowOrder && solid && RowOrderRaster::Takes(x0, y0, x1, y1)) {
+        m_rows.AddLine(m_surface->image, x0, y0, x1, y1);
+        return true;
+    }
+    // A pattern's gaps may cover pixels held back: those go first. Solid
+    // pixels of the one colour may be set in any order.
+    if (!solid)
+        FlushRows();
+    RasterizeLine(m_surface->image, x0, y0, x1, y1, m_lineStyle);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "display/cdc.h"
 #include "display/line_raster.h"
+#include "display/row_order_raster.h"
 
 #include <QImage>
 #include <QPolygon>
@@ -44,6 +45,9 @@ class CPainterDC : public CDC {
 
   protected:
     QPainter* Painter() const { return m_pPainter; }
+    // Draws the polyline gathered so far (what a move of the current
+    // position ends), leaving anything else a surface holds back.
+    void FlushPolyline();
     void MapChanged() override { ApplyTransform(); }
     // For a surface whose painter begins after construction (a printer's, at
     // its first page): the part of the device that needs painting, and the
@@ -74,13 +78,19 @@ class CPainterDC : public CDC {
 
 // A memory surface: an image of its own with a painter on it. Its one-pixel
 // lines are set pixel by pixel (start point in, end point out, whatever the
-// direction), so a picture does not depend on how its lines are split.
+// direction), so a picture does not depend on how its lines are split. Steep
+// solid lines are held back and written in row order (row_order_raster.h)
+// when anything else is drawn, the pen changes, or the image is read.
 class CImageDC : public CPainterDC {
   public:
     CImageDC(int width, int height);
     ~CImageDC() override;
     const QImage* Image() const override;
     bool LineTo(int x, int y) override;
+    void Flush() override;
+    // Off: every line is set at once, in the order drawn (the reference the
+    // row order is checked against).
+    void SetRowOrder(bool on);
     using CPainterDC::SelectObject;
     CPen* SelectObject(CPen* pen) override;
     QColor SetBkColor(QColor color) override;
@@ -89,10 +99,15 @@ class CImageDC : public CPainterDC {
     // The current pen's colours and pattern, worked out when the pen or the
     // background changes rather than for every line.
     void UpdateLineStyle();
+    // Writes the steep lines held back.
+    void FlushRows() const;
 
     struct Surface;
     std::unique_ptr<Surface> m_surface;
     LineStyle m_lineStyle;
+    bool m_bRowOrder = true;
+    // Held back by drawing calls, written by any call that reads the image.
+    mutable RowOrderRaster m_rows;
     CImageDC(std::unique_ptr<Surface> surface, int width, int height);
 };
 

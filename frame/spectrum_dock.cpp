@@ -2,6 +2,7 @@
 
 #include "acquisition/scope_doc.h"
 #include "frame/spectrum_source.h"
+#include "frame/spectrum_worker.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -95,6 +96,9 @@ CSpectrumDock::CSpectrumDock(CScopeDoc* pDoc, QWidget* parent)
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(0);
     connect(&m_refresh, &QTimer::timeout, this, &CSpectrumDock::Refresh);
+    connect(&m_ready, &SpectrumReadySignal::Ready, this, &CSpectrumDock::ShowResult,
+            Qt::QueuedConnection);
+    m_pWorker = std::make_unique<SpectrumWorker>([this] { emit m_ready.Ready(); });
     if (m_pDoc)
         m_pDoc->AddView(this);
 }
@@ -135,9 +139,21 @@ void CSpectrumDock::Refresh() {
     if (!m_pDoc)
         return;
     const bool fast = m_length->currentIndex() == 1;
-    DocumentSpectrum computed = ComputeDocumentSpectrum(
+    m_nRequested = m_pWorker->Submit(CopySweepForSpectrum(
         *m_pDoc, Window(),
-        fast ? analysis::SpectrumLength::kFastLength : analysis::SpectrumLength::kWholeSweep);
+        fast ? analysis::SpectrumLength::kFastLength : analysis::SpectrumLength::kWholeSweep));
+}
+
+bool CSpectrumDock::Computing() const {
+    return m_refresh.isActive() || m_nShown < m_nRequested;
+}
+
+void CSpectrumDock::ShowResult() {
+    std::optional<SpectrumWorker::Result> result = m_pWorker->Take();
+    if (!result)
+        return;
+    m_nShown = result->job;
+    DocumentSpectrum& computed = result->spectrum;
     const analysis::Spectrum& s = computed.spectrum;
     if (s.rmsVolts.empty()) {
         m_lengthText->setText(computed.sweepLength < 2
@@ -152,7 +168,7 @@ void CSpectrumDock::Refresh() {
         m_lengthText->setText(QStringLiteral("FFT of %1 samples (%2), bins of %3")
                                   .arg(s.transformLength)
                                   .arg(which, FrequencyText(s.binWidthHz)));
-        const auto peak = analysis::FindSpectrumPeak(s);
+        const auto& peak = computed.peak;
         m_peakText->setText(
             peak ? QStringLiteral("Peak: %1 at %2")
                        .arg(FrequencyText(peak->frequencyHz), LevelText(peak->rmsVolts, Scale()))

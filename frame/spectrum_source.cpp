@@ -8,17 +8,35 @@
 #include <algorithm>
 #include <vector>
 
-DocumentSpectrum ComputeDocumentSpectrum(CScopeDoc& doc, analysis::SpectrumWindow window,
-                                         analysis::SpectrumLength length) {
-    DocumentSpectrum result;
-    result.demo = doc.m_nDemoMode != 0;
+SpectrumJob CopySweepForSpectrum(CScopeDoc& doc, analysis::SpectrumWindow window,
+                                 analysis::SpectrumLength length) {
     // Copied under the lock, transformed without it; a processed sweep's
     // fractional codes rather than their rounded bytes.
-    const SweepOnView sweep = CopySweepOnView(doc);
-    result.sweepLength = sweep.codes.size();
+    SweepOnView sweep = CopySweepOnView(doc);
+    SpectrumJob job;
+    job.window = window;
+    job.length = length;
+    job.demo = sweep.demo;
+    job.codes = std::move(sweep.codes);
+    job.values = std::move(sweep.values);
+    job.samplePeriodUs = sweep.samplePeriodUs;
+    job.inputCorrection = sweep.inputCorrection;
+    return job;
+}
+
+DocumentSpectrum ComputeSweepSpectrum(const SpectrumJob& job) {
+    DocumentSpectrum result;
+    result.demo = job.demo;
+    result.sweepLength = job.codes.size();
     result.spectrum = analysis::ComputeSpectrum(
-        {sweep.codes, sweep.samplePeriodUs, sweep.inputCorrection, window, length, sweep.values});
+        {job.codes, job.samplePeriodUs, job.inputCorrection, job.window, job.length, job.values});
+    result.peak = analysis::FindSpectrumPeak(result.spectrum);
     return result;
+}
+
+DocumentSpectrum ComputeDocumentSpectrum(CScopeDoc& doc, analysis::SpectrumWindow window,
+                                         analysis::SpectrumLength length) {
+    return ComputeSweepSpectrum(CopySweepForSpectrum(doc, window, length));
 }
 
 SpectrumExport ExportDocumentSpectrumCsv(CScopeDoc& doc, const std::filesystem::path& file,

@@ -89,6 +89,9 @@ class VirtualPacer final : public Pacer {
   public:
     explicit VirtualPacer(std::shared_ptr<VirtualBusClock> clock) : m_pClock(std::move(clock)) {}
     int64_t NowNs() final { return m_pClock->Elapsed(); }
+    // The clock itself, for a loop that reads it between calls that could
+    // (as far as the compiler knows) change the pacer.
+    const VirtualBusClock& Clock() const { return *m_pClock; }
     void WaitUntil(int64_t deadlineNs) final { m_pClock->AdvanceTo(deadlineNs); }
     int64_t PaceTo(int64_t deadlineNs, int64_t maxWaitNs) override {
         const int64_t lateness = m_pClock->Elapsed() - deadlineNs;

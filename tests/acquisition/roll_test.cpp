@@ -342,6 +342,29 @@ TEST_F(RollTest, AStallOnTheCalibratorLeavesTheTimesTrueAndNoFalseEdge) {
     }
 }
 
+// At the converter's fastest rate every conversion is due as the one before
+// ends, so the roll goes through its loop of on-time conversions; a stall in
+// the middle of a block still makes exactly one gap of the deadlines it
+// passed, and the roll keeps its length.
+TEST_F(RollTest, AStallAtTheFastestRateIsCountedAsAtAnyOther) {
+    constexpr uint32_t kFastest = 333'333;
+    auto clock = std::make_shared<platform::VirtualBusClock>();
+    auto converter = platform::CreateCalibratedConverter(clock);
+    StallingPort port(*converter, *clock);
+    port.m_nStallAtRead = 10'000; // within the second block of 6,666
+    port.m_nStallNs = 15'800'000;
+    SetPortBackend(&port);
+    platform::VirtualPacer pacer(clock);
+    EXPECT_EQ(Roll({kFastest, 1, 30'000}, pacer), RollEnd::kLimitReached);
+    SetPortBackend(m_previous);
+    ASSERT_EQ(m_counters.gaps.Gaps(), 1u);
+    const SampleGap gap = m_counters.gaps.All().front();
+    EXPECT_EQ(gap.first, 10'001u); // the stalled conversion is the last before it
+    // The next deadline is met 15.8 ms late: 15.8 ms / 3000.003 ns periods.
+    EXPECT_EQ(gap.count, uint64_t{15'800'000} * kFastest / 1'000'000'000u);
+    EXPECT_EQ(m_counters.samples.load(), 30'000u);
+}
+
 TEST(RollRingTest, KeepsTheNewestMillionAcrossTheWrap) {
     RollRing ring;
     std::vector<uint8_t> block(300'001);

@@ -152,10 +152,12 @@ TEST(Trace, NothingWhenTheStartIsNotBelowTheEnd) {
     EXPECT_TRUE(dc.Calls().empty());
 }
 
-// Draws a trace on a memory surface whose clip box is clip.
+// Draws a trace on a memory surface whose clip box is clip. rowOrder off:
+// every line set as it is drawn (the reference picture).
 QImage Render(const std::vector<uint8_t>& samples, uint32_t start, uint32_t end,
-              const TraceGeometry& g, TraceBatching batching, QRect clip) {
+              const TraceGeometry& g, TraceBatching batching, QRect clip, bool rowOrder = true) {
     CImageDC dc(clip.width(), clip.height());
+    dc.SetRowOrder(rowOrder);
     dc.SetWindowOrg(clip.x(), clip.y());
     dc.FillSolidRect(CRect::FromQRect(clip), Qt::white);
     DrawTrace(dc, samples, start, end, g, batching);
@@ -183,7 +185,8 @@ TEST_P(TraceBatchingEquivalence, CollapsedPolylineCoversTheSamePixelsAsEverySegm
     const TraceGeometry g{290, c.timeBase, 1.0f};
     const uint32_t end = TraceEnd(3, 20000, c.timeBase);
     // The reference: the whole trace, every sample its own line.
-    const QImage reference = Render(samples, 3, end, g, TraceBatching::PerSample, c.clip);
+    const QImage reference =
+        Render(samples, 3, end, g, TraceBatching::PerSample, c.clip, /*rowOrder=*/false);
     const QImage batched = Render(samples, 3, end, g, TraceBatching::CollapseRuns, c.clip);
     ASSERT_EQ(reference.size(), batched.size());
     int differing = 0;
@@ -248,8 +251,10 @@ TEST_P(TracePictureIdentity, ColumnSummariesDrawThePerSampleRaster) {
     const int width = std::min(traceWidth, 1000);
     const QRect view(std::min(c.scrollX, traceWidth - width), 0, width, 500);
 
-    const QImage reference = Render(buffer, start, end, g, TraceBatching::PerSample, view);
+    const QImage reference =
+        Render(buffer, start, end, g, TraceBatching::PerSample, view, /*rowOrder=*/false);
     const QImage summarised = Render(buffer, start, end, g, TraceBatching::CollapseRuns, view);
+    EXPECT_EQ(Render(buffer, start, end, g, TraceBatching::PerSample, view), reference);
     int differing = 0;
     int black = 0;
     for (int y = 0; y < reference.height(); ++y)

@@ -19,6 +19,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 namespace {
 
@@ -50,6 +54,20 @@ class ReadingAidsTest : public FrameFixture {
         QCoreApplication::processEvents();
     }
 
+    // Turns the event loop until the dock shows the spectrum of the last
+    // request (its worker computes it meanwhile); false past the deadline,
+    // long enough for a sanitizer build's transform of a whole sweep.
+    static bool WaitForSpectrum(const CSpectrumDock* dock) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (dock->Computing()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     CScopeView* m_view = nullptr;
     CSweepCommands* m_commands = nullptr;
     CReadingAids* m_aids = nullptr;
@@ -66,6 +84,7 @@ TEST_F(ReadingAidsTest, SpectrumDockShowsThePeakAndIsRemembered) {
     EXPECT_TRUE(QSettings().value(CReadingAids::kSpectrumKey).toBool());
 
     PublishSquareWave(1000);
+    ASSERT_TRUE(WaitForSpectrum(dock));
     EXPECT_EQ(dock->LengthLabel()->text(),
               QStringLiteral("FFT of 1000 samples (the whole sweep), bins of 500.0 Hz"));
     EXPECT_TRUE(dock->PeakLabel()->text().startsWith(QStringLiteral("Peak: 5.000 kHz at ")))
@@ -75,6 +94,7 @@ TEST_F(ReadingAidsTest, SpectrumDockShowsThePeakAndIsRemembered) {
     // the choice is kept.
     dock->LengthChoice()->setCurrentIndex(1);
     PublishSquareWave(1009);
+    ASSERT_TRUE(WaitForSpectrum(dock));
     EXPECT_TRUE(dock->LengthLabel()->text().startsWith(
         QStringLiteral("FFT of 1008 samples (the fast length at or under the sweep's 1009)")))
         << dock->LengthLabel()->text().toStdString();
@@ -94,6 +114,7 @@ TEST_F(ReadingAidsTest, ThePointerReadsTheBinUnderIt) {
     CSpectrumDock* dock = m_aids->SpectrumDock();
     dock->resize(400, 400);
     PublishSquareWave(1000);
+    ASSERT_TRUE(WaitForSpectrum(dock));
     CSpectrumPlot* plot = dock->Plot();
     const SpectrumPlotAxes axes = plot->Axes();
     const double x = XOfFrequency(axes, 15000.0); // the 3rd harmonic, bin 30
@@ -104,6 +125,51 @@ TEST_F(ReadingAidsTest, ThePointerReadsTheBinUnderIt) {
         QStringLiteral("Pointer: 15.00 kHz, %1")
             .arg(LevelText(plot->Spectrum().rmsVolts[30], SpectrumScale::kDbv));
     EXPECT_EQ(dock->PointerLabel()->text(), expected);
+}
+
+// The window's thread on CPU time of its own, so that a machine busy with
+// other work does not count as the window's wait.
+std::chrono::microseconds ThreadCpuTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::duration_cast<std::chrono::microseconds>(
+                                                  std::chrono::nanoseconds(now.tv_nsec));
+}
+
+// A whole sweep of 999,983 samples (a prime: FFTW's slowest length, most of
+// a second) is transformed on the worker: no turn of the window's event loop
+// takes more than 20 ms of its thread while it is computed and shown.
+TEST_F(ReadingAidsTest, TheSpectrumOfAPrimeLengthSweepNeverHoldsUpTheWindow) {
+    Install();
+    Start();
+    m_frame->OnCommand(ids::ID_VIEW_SPECTRUM);
+    CSpectrumDock* dock = m_aids->SpectrumDock();
+    ASSERT_TRUE(WaitForSpectrum(dock));
+    constexpr uint32_t kPrime = 999'983;
+    m_doc->m_nSampleCount = kPrime;
+    m_doc->m_fSamplePeriod = 2.0f;
+    for (uint32_t i = 0; i < kPrime; ++i)
+        m_doc->m_Samples.CaptureBuffer()[i] = i % 100 < 50 ? 204 : 51;
+    m_doc->m_Samples.SetCaptureTrigger(SweepTrigger::kFired);
+    m_doc->m_Samples.Publish(kPrime, 2.0f);
+
+    std::chrono::microseconds longest{0};
+    const auto wallStart = std::chrono::steady_clock::now();
+    auto turnStart = ThreadCpuTime();
+    m_doc->UpdateAllViews(nullptr, 0);
+    while (dock->Computing() &&
+           std::chrono::steady_clock::now() - wallStart < std::chrono::seconds(60)) {
+        QCoreApplication::processEvents();
+        const auto now = ThreadCpuTime();
+        longest = std::max(longest, now - turnStart);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        turnStart = ThreadCpuTime();
+    }
+    ASSERT_FALSE(dock->Computing());
+    EXPECT_TRUE(dock->LengthLabel()->text().startsWith(QStringLiteral("FFT of 999983 samples")))
+        << dock->LengthLabel()->text().toStdString();
+    RecordProperty("longest_turn_us", static_cast<int>(longest.count()));
+    EXPECT_LE(longest, std::chrono::milliseconds(20)) << longest.count() << " us";
 }
 
 TEST_F(ReadingAidsTest, GridIsOffByDefaultAndRemembered) {
