@@ -6,6 +6,7 @@
 #include "frame/control_bar.h"
 #include "frame/control_bar_values.h"
 #include "frame/main_frame.h"
+#include "frame/measurement_tracker.h"
 #include "frame/sweep_on_view.h"
 #include "resources/ids.h"
 
@@ -271,6 +272,23 @@ std::vector<uint8_t> FrameInstrument::WaveformCodes() const {
 analysis::SweepMeasurements FrameInstrument::Measure() const {
     const SweepOnView sweep = CopySweepOnView(m_doc);
     return analysis::MeasureSweep(sweep.codes, sweep.samplePeriodUs, sweep.inputCorrection);
+}
+
+analysis::MeasurementStatistics FrameInstrument::Statistics() const {
+    // Settings changed since the last look start them again first.
+    CMeasurementTracker* tracker = CMeasurementTracker::Of(m_frame);
+    if (!tracker)
+        return {};
+    tracker->Poll();
+    return tracker->Statistics();
+}
+
+scpi::Refusal FrameInstrument::ResetStatistics() {
+    CMeasurementTracker* tracker = CMeasurementTracker::Of(m_frame);
+    if (!tracker)
+        return "the window keeps no statistics";
+    tracker->ResetStatistics();
+    return {};
 }
 
 std::string FrameInstrument::SourceDescription() const {

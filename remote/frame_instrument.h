@@ -54,6 +54,8 @@ class FrameInstrument : public scpi::Instrument {
     scpi::WaveformPreamble Preamble() const override;
     std::vector<uint8_t> WaveformCodes() const override;
     analysis::SweepMeasurements Measure() const override;
+    analysis::MeasurementStatistics Statistics() const override;
+    scpi::Refusal ResetStatistics() override;
     std::string SourceDescription() const override;
     scpi::Refusal MeasureSpeed() override;
     scpi::SweepTimingReport Timing() const override;

@@ -3,6 +3,7 @@
 // table. The program's implementation goes through the main window's own
 // commands; tests put a plain fake behind it.
 
+#include "analysis/measurement_statistics.h"
 #include "analysis/measurements.h"
 
 #include <cstdint>
@@ -89,6 +90,10 @@ class Instrument {
     virtual WaveformPreamble Preamble() const = 0;
     virtual std::vector<uint8_t> WaveformCodes() const = 0;
     virtual analysis::SweepMeasurements Measure() const = 0;
+    // The statistics of every measurement over the sweeps since the last
+    // reset, and "Reset statistics".
+    virtual analysis::MeasurementStatistics Statistics() const = 0;
+    virtual Refusal ResetStatistics() = 0;
 
     // Which signal source is live, in the words the window uses.
     virtual std::string SourceDescription() const = 0;
