@@ -58,6 +58,21 @@ void BM_MeasurementsWithStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasurementsWithStatistics)->Unit(benchmark::kMillisecond);
 
+// The statistics' share alone: one sweep's values added (a few hundred
+// nanoseconds against the measurements' milliseconds, where the 5 % would
+// be tens of microseconds).
+void BM_StatisticsAdd(benchmark::State& state) {
+    const auto m = analysis::MeasureSweep(CalibratorSweep(), kSamplePeriodUs, 1.0);
+    analysis::MeasurementStatistics statistics;
+    analysis::StatisticsSettings settings;
+    settings.source = "simulated converter";
+    for (auto _ : state) {
+        statistics.Add(m, settings);
+        benchmark::DoNotOptimize(statistics);
+    }
+}
+BENCHMARK(BM_StatisticsAdd)->Unit(benchmark::kNanosecond);
+
 void BM_ExportCsv(benchmark::State& state) {
     const std::vector<uint8_t> codes = CalibratorSweep();
     const std::filesystem::path file =

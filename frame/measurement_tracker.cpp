@@ -8,7 +8,7 @@
 
 analysis::StatisticsSettings CurrentStatisticsSettings(CScopeDoc& doc, const CMainFrame& frame) {
     analysis::StatisticsSettings s;
-    s.samplePeriodUs = CurrentOnView(doc).samplePeriodUs;
+    s.samplePeriodUs = doc.m_fSamplePeriod.load();
     s.inputCorrection = doc.m_fInputCorrection;
     s.sampleCount = doc.m_nSampleCount.load();
     s.timeBase = doc.m_fTimeBase;

@@ -91,7 +91,7 @@ TEST_F(MeasurementTrackerTest, EverySettingsChangeStartsTheStatisticsAgain) {
 }
 
 TEST_F(MeasurementTrackerTest, TheDockShowsTheColumnsAndItsButtonResets) {
-    CMeasurementsDock dock(m_doc.get(), m_frame.get());
+    CMeasurementsDock dock(m_doc.get()); // on its own, so shown at once
     dock.SetTracker(m_tracker);
     dock.show();
     PublishSweep();
