@@ -12,7 +12,8 @@
 
 CTrendCommands::CTrendCommands(CMainFrame& frame)
     : QObject(&frame), m_frame(frame), m_pDock(new CTrendDock(&frame)) {
-    frame.addDockWidget(Qt::BottomDockWidgetArea, m_pDock);
+    // Beside the view, as the other docks: the view keeps its height.
+    frame.addDockWidget(Qt::RightDockWidgetArea, m_pDock);
     m_pDock->hide();
     m_promptOpenName = [this] {
         return QFileDialog::getOpenFileName(&m_frame, QStringLiteral("Open Measurement Log"),
