@@ -1,8 +1,11 @@
 // The measurements and the CSV export of the largest sweep, 1,000,000 samples
 // of a noisy 1 kHz square wave as the calibrator gives it at 3 µs per sample.
 // Goals: the measurements in at most 2 ms (they run on the user-interface
-// thread after every sweep), the CSV file in at most 0.5 s.
+// thread after every sweep), the CSV file in at most 0.5 s; keeping the
+// statistics of every measurement adds at most 5 % to the measurements'
+// time (compare BM_MeasurementsWithStatistics with BM_Measurements).
 
+#include "analysis/measurement_statistics.h"
 #include "analysis/measurements.h"
 #include "storage/export_file.h"
 
@@ -38,6 +41,37 @@ void BM_Measurements(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSamples));
 }
 BENCHMARK(BM_Measurements)->Unit(benchmark::kMillisecond);
+
+// The same, each sweep's values then added to the running statistics as the
+// window does after every sweep (the settings compared each time).
+void BM_MeasurementsWithStatistics(benchmark::State& state) {
+    const std::vector<uint8_t> codes = CalibratorSweep();
+    analysis::MeasurementStatistics statistics;
+    analysis::StatisticsSettings settings;
+    settings.source = "simulated converter";
+    for (auto _ : state) {
+        const auto m = analysis::MeasureSweep(codes, kSamplePeriodUs, 1.0);
+        statistics.Add(m, settings);
+        benchmark::DoNotOptimize(statistics);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSamples));
+}
+BENCHMARK(BM_MeasurementsWithStatistics)->Unit(benchmark::kMillisecond);
+
+// The statistics' share alone: one sweep's values added (a few hundred
+// nanoseconds against the measurements' milliseconds, where the 5 % would
+// be tens of microseconds).
+void BM_StatisticsAdd(benchmark::State& state) {
+    const auto m = analysis::MeasureSweep(CalibratorSweep(), kSamplePeriodUs, 1.0);
+    analysis::MeasurementStatistics statistics;
+    analysis::StatisticsSettings settings;
+    settings.source = "simulated converter";
+    for (auto _ : state) {
+        statistics.Add(m, settings);
+        benchmark::DoNotOptimize(statistics);
+    }
+}
+BENCHMARK(BM_StatisticsAdd)->Unit(benchmark::kNanosecond);
 
 void BM_ExportCsv(benchmark::State& state) {
     const std::vector<uint8_t> codes = CalibratorSweep();

@@ -2,6 +2,7 @@
 
 #include "acquisition/scope_doc.h"
 #include "display/annotations.h"
+#include "frame/measurement_tracker.h"
 #include "frame/sweep_outputs.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 
 namespace {
 
@@ -19,6 +21,10 @@ QLabel* ValueCell(QWidget* parent, const char* name) {
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("-888.88 mV")));
     return value;
+}
+
+QString StatisticsCellName(const char* name, std::size_t column) {
+    return QStringLiteral("statistics_%1_%2").arg(QString::fromUtf8(name)).arg(column);
 }
 
 QString VoltsText(double volts) {
@@ -47,10 +53,17 @@ CMeasurementsDock::CMeasurementsDock(CScopeDoc* pDoc, QWidget* parent)
 
     auto* body = new QWidget(this);
     auto* grid = new QGridLayout(body);
-    grid->setColumnStretch(2, 1);
+    const int lastColumn = 2 + static_cast<int>(kStatisticsColumns.size());
+    grid->setColumnStretch(lastColumn, 1);
+    // Headings over the values: the sweep on view, then the statistics over
+    // the sweeps since the last reset.
+    grid->addWidget(new QLabel(QStringLiteral("Current"), body), 0, 1, Qt::AlignRight);
+    for (std::size_t c = 0; c < kStatisticsColumns.size(); ++c)
+        grid->addWidget(new QLabel(QString::fromUtf8(kStatisticsColumns[c]), body), 0,
+                        2 + static_cast<int>(c), Qt::AlignRight);
     const auto rows = analysis::MeasurementRows(analysis::MeasureSweep({}, 1.0, 1.0));
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int row = static_cast<int>(i);
+        const int row = static_cast<int>(i) + 1;
         grid->addWidget(new QLabel(QString::fromUtf8(rows[i].name), body), row, 0);
         auto* value = new QLabel(body);
         value->setObjectName(QStringLiteral("value_%1").arg(QString::fromUtf8(rows[i].name)));
@@ -60,9 +73,22 @@ CMeasurementsDock::CMeasurementsDock(CScopeDoc* pDoc, QWidget* parent)
             value->fontMetrics().horizontalAdvance(QStringLiteral("-888.88 mV")));
         grid->addWidget(value, row, 1);
         m_values[i] = value;
+        for (std::size_t c = 0; c < kStatisticsColumns.size(); ++c) {
+            auto* cell = ValueCell(body, "");
+            cell->setObjectName(StatisticsCellName(rows[i].name, c));
+            if (c >= 4) // the counts are narrow
+                cell->setMinimumWidth(
+                    cell->fontMetrics().horizontalAdvance(QStringLiteral("88888")));
+            grid->addWidget(cell, row, 2 + static_cast<int>(c));
+            m_statistics[i][c] = cell;
+        }
     }
+    m_pResetStatistics = new QPushButton(QString::fromUtf8(kResetStatisticsText), body);
+    m_pResetStatistics->setObjectName(QStringLiteral("resetStatistics"));
+    m_pResetStatistics->setEnabled(false);
+    grid->addWidget(m_pResetStatistics, static_cast<int>(rows.size()) + 1, 2, 1, 3, Qt::AlignLeft);
     // The cursor lines, after a gap.
-    const int cursorRow = static_cast<int>(rows.size()) + 1;
+    const int cursorRow = static_cast<int>(rows.size()) + 3;
     grid->setRowMinimumHeight(cursorRow - 1, 8);
     const char* cursorNames[] = {kCursor1Row, kCursor2Row, kCursorDeltaRow};
     for (int i = 0; i < 3; ++i) {
@@ -89,8 +115,44 @@ CMeasurementsDock::CMeasurementsDock(CScopeDoc* pDoc, QWidget* parent)
 }
 
 CMeasurementsDock::~CMeasurementsDock() {
+    SetTracker(nullptr);
     if (m_pDoc)
         m_pDoc->RemoveView(this);
+}
+
+void CMeasurementsDock::SetTracker(CMeasurementTracker* tracker) {
+    if (m_pTracker)
+        m_pTracker->RemoveListener(m_nTrackerListener);
+    m_pTracker = tracker;
+    m_pResetStatistics->disconnect(this);
+    m_pResetStatistics->setEnabled(tracker != nullptr);
+    if (tracker) {
+        m_nTrackerListener = tracker->AddListener([this](const analysis::SweepMeasurements*) {
+            if (isVisible())
+                RefreshStatistics();
+        });
+        connect(m_pResetStatistics, &QPushButton::clicked, this,
+                [this] { m_pTracker->ResetStatistics(); });
+    }
+    RefreshStatistics();
+}
+
+void CMeasurementsDock::RefreshStatistics() {
+    const auto rows = analysis::MeasurementRows({});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!m_pTracker) {
+            for (QLabel* cell : m_statistics[i])
+                cell->clear();
+            continue;
+        }
+        const analysis::RunningStatistics& s = m_pTracker->Statistics().Of(i);
+        const analysis::Reading values[] = {s.Minimum(), s.Maximum(), s.Mean(),
+                                            s.StandardDeviation()};
+        for (std::size_t c = 0; c < std::size(values); ++c)
+            m_statistics[i][c]->setText(FormatReadingForDisplay({"", rows[i].unit, values[c]}));
+        m_statistics[i][4]->setText(QString::number(s.Count()));
+        m_statistics[i][5]->setText(QString::number(s.Skipped()));
+    }
 }
 
 void CMeasurementsDock::OnUpdate(CDocumentView*, long) {
@@ -102,6 +164,7 @@ void CMeasurementsDock::Refresh() {
     m_refresh.stop();
     if (m_pDoc)
         Show(MeasureDocumentSweep(*m_pDoc));
+    RefreshStatistics();
     RefreshCursors();
 }
 
@@ -132,6 +195,10 @@ void CMeasurementsDock::Show(const analysis::SweepMeasurements& m) {
 
 QLabel* CMeasurementsDock::ValueLabel(const char* name) const {
     return findChild<QLabel*>(QStringLiteral("value_%1").arg(QString::fromUtf8(name)));
+}
+
+QLabel* CMeasurementsDock::StatisticsLabel(const char* name, std::size_t column) const {
+    return findChild<QLabel*>(StatisticsCellName(name, column));
 }
 
 void CMeasurementsDock::showEvent(QShowEvent* event) {

@@ -6,14 +6,24 @@
 
 #include "acquisition/document.h"
 #include "analysis/measurements.h"
+#include "frame/measurement_tracker.h"
 
 #include <QDockWidget>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <functional>
 
+class CMeasurementTracker;
 class CScopeDoc;
 class QLabel;
+class QPushButton;
+
+// The statistics columns after the current value, in order, and the texts
+// of their headings.
+inline constexpr std::array<const char*, 6> kStatisticsColumns = {"Min",    "Max",   "Mean",
+                                                                  "\u03c3", "Count", "Skipped"};
+inline constexpr const char* kResetStatisticsText = "Reset statistics";
 
 // The two cursor lines' voltages as their labels show them (from the zero
 // line) and their difference, cursor 1 minus cursor 2.
@@ -41,6 +51,16 @@ class CMeasurementsDock : public QDockWidget, public CDocumentView {
 
     // The label that shows the value of the named measurement.
     QLabel* ValueLabel(const char* name) const;
+    // The label of one statistics column (kStatisticsColumns) of the named
+    // measurement.
+    QLabel* StatisticsLabel(const char* name, std::size_t column) const;
+    QPushButton* ResetStatisticsButton() const { return m_pResetStatistics; }
+
+    // Shows the statistics the tracker keeps, after every sweep it counts;
+    // "Reset statistics" resets them.
+    void SetTracker(CMeasurementTracker* tracker);
+    // Shows the tracker's statistics now.
+    void RefreshStatistics();
     // Follows the drags on the view's client area, so the cursor rows move
     // with a line while it is dragged.
     void WatchView(QWidget* viewport);
@@ -61,6 +81,11 @@ class CMeasurementsDock : public QDockWidget, public CDocumentView {
     CScopeDoc* m_pDoc;
     std::array<QLabel*, analysis::kMeasurementCount> m_values{};
     std::array<QLabel*, 3> m_cursorValues{};
+    std::array<std::array<QLabel*, kStatisticsColumns.size()>, analysis::kMeasurementCount>
+        m_statistics{};
+    QPushButton* m_pResetStatistics = nullptr;
+    QPointer<CMeasurementTracker> m_pTracker; // a sibling, which may go first
+    int m_nTrackerListener = 0;
     QWidget* m_pViewport = nullptr;
     QTimer m_refresh;
     QTimer m_cursorRefresh;

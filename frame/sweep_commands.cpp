@@ -2,9 +2,12 @@
 
 #include "display/scope_view.h"
 #include "frame/main_frame.h"
+#include "frame/measurement_log_commands.h"
+#include "frame/measurement_tracker.h"
 #include "frame/measurements_dock.h"
 #include "frame/picture_legend.h"
 #include "frame/sweep_outputs.h"
+#include "frame/trend_commands.h"
 #include "platform/message_box.h"
 #include "resources/ids.h"
 
@@ -22,6 +25,9 @@ CSweepCommands::CSweepCommands(CMainFrame& frame, CScopeDoc& doc, CScopeView& vi
     m_pDock->hide();
     m_pDock->SetClosedHandler([this] { ShowMeasurements(false); });
     m_pDock->WatchView(view.viewport());
+    m_pDock->SetTracker(new CMeasurementTracker(frame, doc));
+    InstallMeasurementLog(frame);
+    InstallTrendPlot(frame);
 
     QAction* toggle = frame.Action(ids::ID_VIEW_MEASUREMENTS);
     toggle->setCheckable(true);

@@ -109,6 +109,12 @@ class CheckingInstrument : public scpi::Instrument {
         m.duty = {0.0, analysis::kReasonFlat};
         return m;
     }
+    analysis::MeasurementStatistics Statistics() const override {
+        analysis::MeasurementStatistics s;
+        s.Add(Measure(), {});
+        return s;
+    }
+    scpi::Refusal ResetStatistics() override { return {}; }
     std::string SourceDescription() const override { return "simulated \"converter\""; }
     scpi::Refusal MeasureSpeed() override { return {}; }
     scpi::SweepTimingReport Timing() const override { return {3e-6, true}; }

@@ -6,6 +6,7 @@
 #include "frame/control_bar.h"
 #include "frame/control_bar_values.h"
 #include "frame/main_frame.h"
+#include "frame/measurement_tracker.h"
 #include "frame/sweep_on_view.h"
 #include "resources/ids.h"
 
@@ -282,6 +283,23 @@ std::vector<uint16_t> FrameInstrument::WaveformWords() const {
 
 analysis::SweepMeasurements FrameInstrument::Measure() const {
     return MeasureSweepOnView(CopySweepOnView(m_doc));
+}
+
+analysis::MeasurementStatistics FrameInstrument::Statistics() const {
+    // Settings changed since the last look start them again first.
+    CMeasurementTracker* tracker = CMeasurementTracker::Of(m_frame);
+    if (!tracker)
+        return {};
+    tracker->Poll();
+    return tracker->Statistics();
+}
+
+scpi::Refusal FrameInstrument::ResetStatistics() {
+    CMeasurementTracker* tracker = CMeasurementTracker::Of(m_frame);
+    if (!tracker)
+        return "the window keeps no statistics";
+    tracker->ResetStatistics();
+    return {};
 }
 
 std::string FrameInstrument::SourceDescription() const {

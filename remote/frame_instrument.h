@@ -55,6 +55,8 @@ class FrameInstrument : public scpi::Instrument {
     std::vector<uint8_t> WaveformCodes() const override;
     std::vector<uint16_t> WaveformWords() const override;
     analysis::SweepMeasurements Measure() const override;
+    analysis::MeasurementStatistics Statistics() const override;
+    scpi::Refusal ResetStatistics() override;
     std::string SourceDescription() const override;
     scpi::Refusal MeasureSpeed() override;
     scpi::SweepTimingReport Timing() const override;

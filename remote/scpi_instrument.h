@@ -3,6 +3,7 @@
 // table. The program's implementation goes through the main window's own
 // commands; tests put a plain fake behind it.
 
+#include "analysis/measurement_statistics.h"
 #include "analysis/measurements.h"
 
 #include <cstddef>
@@ -103,6 +104,10 @@ class Instrument {
         return words;
     }
     virtual analysis::SweepMeasurements Measure() const = 0;
+    // The statistics of every measurement over the sweeps since the last
+    // reset, and "Reset statistics".
+    virtual analysis::MeasurementStatistics Statistics() const = 0;
+    virtual Refusal ResetStatistics() = 0;
 
     // Which signal source is live, in the words the window uses.
     virtual std::string SourceDescription() const = 0;

@@ -304,6 +304,8 @@ const Command kCommands[] = {
          c.Respond(FormatNumber(timing.samplePeriod) + (timing.doubtful ? ",1" : ",0"));
      }},
     {":CALibrate:SPEed", false, [](Session::Context& c) { c.Check(c.instrument.MeasureSpeed()); }},
+    {":MEASure:STATistics:RESet", false,
+     [](Session::Context& c) { c.Check(c.instrument.ResetStatistics()); }},
     {":STATus:QUEStionable:CONDition", true,
      [](Session::Context& c) { c.Respond(std::to_string(QuestionableCondition(c.instrument))); }},
     {":SOURce", true,
@@ -569,6 +571,26 @@ bool Session::Execute(const CommandUnit& unit) {
                 return false;
             }
             command.handler(context);
+            return true;
+        }
+    }
+    // :MEASure:STATistics:<name>? for every value of the Measurements panel:
+    // current, minimum, maximum, mean, standard deviation and count.
+    if (unit.query && unit.nodes.size() == 3 && MatchesMnemonic(unit.nodes[0], "MEASure") &&
+        MatchesMnemonic(unit.nodes[1], "STATistics")) {
+        for (std::size_t row = 0; row < std::size(kMeasurements); ++row) {
+            if (!MatchesMnemonic(unit.nodes[2], kMeasurements[row].mnemonic))
+                continue;
+            const analysis::MeasurementStatistics all = m_instrument.Statistics();
+            const analysis::RunningStatistics& s = all.Of(row);
+            std::string answer;
+            for (const analysis::Reading& r :
+                 {s.Current(), s.Minimum(), s.Maximum(), s.Mean(), s.StandardDeviation()}) {
+                answer += r.Valid() && std::isfinite(r.value) ? FormatNumber(r.value)
+                                                              : std::string(kNotANumber);
+                answer += ',';
+            }
+            context.Respond(answer + std::to_string(s.Count()));
             return true;
         }
     }

@@ -80,6 +80,10 @@ inline constexpr int ID_ACQUIRE_NORMAL = 32880;
 inline constexpr int ID_ACQUIRE_AVERAGE = 32881;
 inline constexpr int ID_ACQUIRE_HIRES = 32882;
 inline constexpr int ID_ACQUIRE_PEAK = 32883;
+// The measurement log and its trend plot.
+inline constexpr int ID_LOG_MEASUREMENTS = 32890;
+inline constexpr int ID_FILE_OPEN_MEASUREMENT_LOG = 32891;
+inline constexpr int ID_VIEW_TREND = 32892;
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;
@@ -180,6 +184,9 @@ inline constexpr int kCommandIds[] = {ID_HOLD,
                                       ID_ACQUIRE_AVERAGE,
                                       ID_ACQUIRE_HIRES,
                                       ID_ACQUIRE_PEAK,
+                                      ID_LOG_MEASUREMENTS,
+                                      ID_FILE_OPEN_MEASUREMENT_LOG,
+                                      ID_VIEW_TREND,
                                       ID_FILE_NEW,
                                       ID_FILE_OPEN,
                                       ID_FILE_SAVE,

@@ -59,6 +59,12 @@ int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
             ReportFailure(recording);
         return recording.status;
     }
+    if (!options.logMeasurements.isEmpty()) {
+        const BatchOutcome log = BatchLogMeasurements(app, options);
+        if (log.status != kExitOk)
+            ReportFailure(log);
+        return log.status;
+    }
     if (const int signal = CaughtTerminationSignal())
         return Interrupted(signal);
     const bool print = options.bPrint || !options.printTo.isEmpty();

@@ -39,6 +39,10 @@ BatchOutcome BatchExportSpectrum(CScopeApp& app, const CommandLineOptions& optio
 // --measure-speed: the speed measurement again, its period on standard output.
 BatchOutcome BatchMeasureSpeed(CScopeApp& app, const CommandLineOptions& options);
 
+// --log-measurements: a row of the measurements each --interval until
+// --duration has passed or SIGINT or SIGTERM came, then one summary line.
+BatchOutcome BatchLogMeasurements(CScopeApp& app, const CommandLineOptions& options);
+
 // --record: the roll into the file until the duration has passed or SIGINT
 // or SIGTERM came, then one summary line on standard output.
 BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options);

@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include "remote/listen_address.h"
+#include "storage/measurement_log.h"
 #include "storage/signal_input.h"
 
 #include <QCommandLineParser>
@@ -91,9 +92,23 @@ struct Options {
                             QStringLiteral("Samples per second of --record (default 1000)."),
                             QStringLiteral("hz"), QStringLiteral("1000")};
     QCommandLineOption duration{QStringLiteral("duration"),
-                                QStringLiteral("Seconds --record records for (default: until "
-                                               "interrupted)."),
+                                QStringLiteral("Seconds --record records or --log-measurements "
+                                               "logs for (default: until interrupted)."),
                                 QStringLiteral("seconds")};
+    QCommandLineOption logMeasurements{
+        QStringLiteral("log-measurements"),
+        QStringLiteral("Runs the scope and writes the measurements to the CSV file <file>, one "
+                       "row each --interval (the mean over its sweeps), until --duration has "
+                       "passed or the program is interrupted, then exits."),
+        QStringLiteral("file")};
+    QCommandLineOption interval{QStringLiteral("interval"),
+                                QStringLiteral("Seconds between the rows of --log-measurements "
+                                               "(default 1)."),
+                                QStringLiteral("seconds"), QStringLiteral("1")};
+    QCommandLineOption logStat{QStringLiteral("log-stat"),
+                               QStringLiteral("More columns for --log-measurements: min, max or "
+                                              "min,max of each interval's sweeps."),
+                               QStringLiteral("list")};
 
     QCommandLineOption measureSpeed{
         QStringLiteral("measure-speed"),
@@ -117,6 +132,7 @@ struct Options {
         parser.addOption(signal);
         parser.addOption(measureSpeed);
         parser.addOption(acquire);
+        parser.addOptions({logMeasurements, interval, logStat});
     }
 };
 
@@ -155,7 +171,7 @@ bool CommandLineOptions::IsBatchRun() const {
         return true;
     return bPrint || !printTo.isEmpty() || bOneRecord || !exportCsv.isEmpty() ||
            !exportPng.isEmpty() || bMeasure || !exportSr.isEmpty() || !record.isEmpty() ||
-           bMeasureSpeed;
+           bMeasureSpeed || !logMeasurements.isEmpty();
 }
 
 namespace {
@@ -167,7 +183,8 @@ QString ParseRecordOptions(const QCommandLineParser& parser, const Options& o,
         return QStringLiteral("--record needs a value.");
     options.record = parser.value(o.record);
     const bool recording = !options.record.isEmpty();
-    if (!recording && (parser.isSet(o.rate) || parser.isSet(o.duration)))
+    const bool logging = parser.isSet(o.logMeasurements);
+    if (!recording && (parser.isSet(o.rate) || (parser.isSet(o.duration) && !logging)))
         return QStringLiteral("--rate and --duration belong to --record.");
     if (recording && options.IsBatchRunBesidesRecording())
         return QStringLiteral("--record runs on its own, without the sweep's outputs.");
@@ -184,6 +201,41 @@ QString ParseRecordOptions(const QCommandLineParser& parser, const Options& o,
             return QStringLiteral("--duration wants a number of seconds above 0, not \"%1\".")
                 .arg(parser.value(o.duration));
         options.recordSeconds = seconds;
+    }
+    return {};
+}
+
+// --log-measurements, --interval, --log-stat (and --duration, read with
+// --record's options); an empty text when they are right.
+QString ParseLogOptions(const QCommandLineParser& parser, const Options& o,
+                        CommandLineOptions& options) {
+    if (!NamesAFile(parser, o.logMeasurements))
+        return QStringLiteral("--log-measurements needs a value.");
+    options.logMeasurements = parser.value(o.logMeasurements);
+    if (options.logMeasurements.isEmpty()) {
+        if (parser.isSet(o.interval) || parser.isSet(o.logStat))
+            return QStringLiteral("--interval and --log-stat belong to --log-measurements.");
+        return {};
+    }
+    if (!options.record.isEmpty() || options.IsBatchRunBesidesRecording())
+        return QStringLiteral("--log-measurements runs on its own, without --record or the "
+                              "sweep's outputs.");
+    bool ok = false;
+    const double interval = parser.value(o.interval).toDouble(&ok);
+    if (!ok || !(interval >= 0.05) || interval > 86400.0)
+        return QStringLiteral("--interval wants a number of seconds from 0.05 to 86400, not "
+                              "\"%1\".")
+            .arg(parser.value(o.interval));
+    options.logIntervalSeconds = interval;
+    options.logSeconds = options.recordSeconds;
+    options.recordSeconds = 0.0;
+    if (parser.isSet(o.logStat)) {
+        storage::MeasurementLogPlan plan;
+        std::string why;
+        if (!storage::ParseLogStatistics(parser.value(o.logStat).toStdString(), plan, &why))
+            return QStringLiteral("--log-stat: %1.").arg(QString::fromStdString(why));
+        options.bLogMinimum = plan.minimum;
+        options.bLogMaximum = plan.maximum;
     }
     return {};
 }
@@ -312,6 +364,8 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
         options.spectrumWindow = *window;
     }
     if (const QString wrong = ParseRecordOptions(parser, o, options); !wrong.isEmpty())
+        return Fail(wrong);
+    if (const QString wrong = ParseLogOptions(parser, o, options); !wrong.isEmpty())
         return Fail(wrong);
     if (const QString wrong = ParseSignalOption(parser, o, options); !wrong.isEmpty())
         return Fail(wrong);

@@ -47,6 +47,14 @@ struct CommandLineOptions {
     QString record;
     uint32_t recordRate = 1000;
     double recordSeconds = 0.0;
+    // --log-measurements: the measurement log without a window, a row every
+    // logIntervalSeconds for logSeconds (0: until SIGINT or SIGTERM), with
+    // the intervals' minimum and maximum where --log-stat asks.
+    QString logMeasurements;
+    double logIntervalSeconds = 1.0;
+    double logSeconds = 0.0;
+    bool bLogMinimum = false;
+    bool bLogMaximum = false;
     // --measure-speed: the speed measurement again before anything else.
     bool bMeasureSpeed = false;
     // A WAV recording named on the command line: the window opens it after

@@ -83,6 +83,8 @@ class FakeInstrument : public scpi::Instrument {
     }
     std::vector<uint8_t> WaveformCodes() const override { return codes; }
     analysis::SweepMeasurements Measure() const override { return measurements; }
+    analysis::MeasurementStatistics Statistics() const override { return statistics; }
+    scpi::Refusal ResetStatistics() override { return Call("reset statistics"); }
     std::string SourceDescription() const override { return source; }
     scpi::Refusal MeasureSpeed() override { return Call("measure speed"); }
     scpi::SweepTimingReport Timing() const override { return timing; }
@@ -108,6 +110,7 @@ class FakeInstrument : public scpi::Instrument {
     uint32_t points = 6000;
     std::vector<uint8_t> codes;
     analysis::SweepMeasurements measurements;
+    analysis::MeasurementStatistics statistics;
     std::string source = "simulated converter";
     scpi::SweepTimingReport timing{3e-6, false};
 };

@@ -401,6 +401,25 @@ TEST_F(SessionTest, MeasurementsAnswerTheirValueOrNotANumberWithTheReason) {
     EXPECT_EQ(NextError().substr(0, 4), "-113");
 }
 
+TEST_F(SessionTest, StatisticsAnswerCurrentMinimumMaximumMeanDeviationAndCount) {
+    analysis::SweepMeasurements a, b;
+    a.frequency = {999.0, nullptr};
+    b.frequency = {1001.0, nullptr};
+    a.duty = b.duty = {0.0, analysis::kReasonFlat};
+    m_instrument.statistics.Add(a, {});
+    m_instrument.statistics.Add(b, {});
+    EXPECT_EQ(Send(":MEASure:STATistics:FREQuency?"), "1001,999,1001,1000,1,2\n");
+    // No value counted yet: not a number for each, a count of 0.
+    EXPECT_EQ(Send(":MEAS:STAT:DUTY?"), "9.91E+37,9.91E+37,9.91E+37,9.91E+37,9.91E+37,0\n");
+    Send(":MEAS:STAT:VOLUME?");
+    EXPECT_EQ(NextError().substr(0, 4), "-113");
+    Send(":MEASure:STATistics:RESet");
+    EXPECT_EQ(m_instrument.calls, std::vector<std::string>{"reset statistics"});
+    m_instrument.refusal = "a dialog is open";
+    Send(":MEAS:STAT:RES");
+    EXPECT_EQ(NextError().substr(0, 4), "-221");
+}
+
 // ---- Answers, one at a time ---------------------------------------------
 
 // A receiver that records what it is given and decides, before each answer,

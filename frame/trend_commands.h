@@ -1,0 +1,34 @@
+#pragma once
+// File > "Open Measurement Log..." and Tools > "Trend": the Trend dock, fed
+// from a log file or, while Tools > "Log measurements..." runs, row by row.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class CMainFrame;
+class CTrendDock;
+
+class CTrendCommands : public QObject {
+  public:
+    explicit CTrendCommands(CMainFrame& frame);
+
+    void OnOpenMeasurementLog();
+    // Reads the file into the dock and shows it; a file that is not a log is
+    // said in a box.
+    bool OpenMeasurementLog(const QString& file);
+    void OnTrend();
+    CTrendDock* Dock() const { return m_pDock; }
+
+    // The file dialog's answer ("" to cancel); tests answer it.
+    std::function<QString()> m_promptOpenName;
+
+  private:
+    void ShowDock(bool show);
+
+    CMainFrame& m_frame;
+    CTrendDock* m_pDock;
+    const void* m_pLiveLog = nullptr; // the running log the dock follows
+};
+
+CTrendCommands* InstallTrendPlot(CMainFrame& frame);
