@@ -5,6 +5,7 @@
 #include "display/scope_view.h"
 #include "frame/control_bar.h"
 #include "frame/acquire_menu.h"
+#include "frame/autoset_command.h"
 #include "frame/reading_aids.h"
 #include "frame/session_export.h"
 #include "frame/signal_source_dlg.h"
@@ -186,6 +187,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         InstallReadingAids(*m_pFrame, *m_pDoc, *m_pView);
         InstallTriggerOptions(*m_pFrame, *m_pDoc);
         InstallAcquireMenu(*m_pFrame, *m_pDoc);
+        InstallAutosetCommand(*m_pFrame, *m_pDoc, *m_pView);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())
