@@ -3,10 +3,11 @@
 #include "acquisition/port_access.h"
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
-#include "frame/control_bar.h"
 #include "frame/acquire_menu.h"
 #include "frame/autoset_command.h"
+#include "frame/control_bar.h"
 #include "frame/reading_aids.h"
+#include "frame/reference_command.h"
 #include "frame/session_export.h"
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
@@ -188,6 +189,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         InstallTriggerOptions(*m_pFrame, *m_pDoc);
         InstallAcquireMenu(*m_pFrame, *m_pDoc);
         InstallAutosetCommand(*m_pFrame, *m_pDoc, *m_pView);
+        InstallReferenceCommand(*m_pFrame, *m_pDoc, *m_pView);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())
