@@ -6,6 +6,7 @@
 #include "frame/acquire_menu.h"
 #include "frame/autoset_command.h"
 #include "frame/control_bar.h"
+#include "frame/persistence_command.h"
 #include "frame/reading_aids.h"
 #include "frame/reference_command.h"
 #include "frame/session_export.h"
@@ -190,6 +191,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         InstallAcquireMenu(*m_pFrame, *m_pDoc);
         InstallAutosetCommand(*m_pFrame, *m_pDoc, *m_pView);
         InstallReferenceCommand(*m_pFrame, *m_pDoc, *m_pView);
+        InstallPersistenceCommand(*m_pFrame, *m_pView);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())
