@@ -88,6 +88,16 @@ TEST_F(AutosetCommandTest, TheKeyAIsItsShortcut) {
     EXPECT_TRUE(Status().contains(QStringLiteral("5 kHz"))) << Status().toStdString();
 }
 
+// A text field of the window keeps its letters: A typed there is no autoset.
+TEST_F(AutosetCommandTest, ALetterTypedInAFieldIsNoShortcut) {
+    PublishSine(100.0);
+    QWidget* field = m_frame->ControlBar()->Control(ids::IDC_SAMPLE_BUFFER);
+    m_frame->activateWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
+}
+
 TEST_F(AutosetCommandTest, ASteadyLevelChangesOnlyTheYBaseAndSaysSo) {
     m_frame->SetSliderPos(ids::IDC_TIMEBASE_SLIDER, 123);
     m_doc->m_nTriggerMode = 2;
