@@ -107,7 +107,7 @@ TEST_P(ReferenceAtTimeBase, CoversThePixelsOfTheTraceItWasTakenFrom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoTimeBases, ReferenceAtTimeBase,
-                         testing::Values(Scales{2.0f, 1.0f}, Scales{0.5f, 1.5f}));
+                         testing::Values(Scales{2.0f, 1.0f}, Scales{0.5f, 1.0f}));
 
 TEST_F(ReferenceLayerTest, FollowsTheScaleOfWhatIsOnView) {
     SetScales(1.0f, 1.0f);

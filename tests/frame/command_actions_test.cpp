@@ -42,9 +42,10 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
                        "Converter|-|Save config when exit|Start with demo signal|Measure speed "
                        "at start|-|Signal source...|Measure speed again|&Roll...|Remote "
                        "control...|-|Measurements|"
-                       "Spectrum|Grid"),
+                       "Spectrum|Grid|-|Save as Reference|Load Reference...|Clear Reference|-|"
+                       "Persistence...|Clear Persistence"),
         QStringLiteral("T&rigger|Level to 50 %|Trigger options..."),
-        QStringLiteral("&Acquire|Normal|Average...|High resolution...|Peak detect..."),
+        QStringLiteral("&Acquire|Normal|Average...|High resolution...|Peak detect...|-|Autoset\tA"),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     // As text, so that a difference reads as one.
