@@ -8,6 +8,7 @@
 #include "display/graticule.h"
 #include "display/offscreen_dc.h"
 #include "display/painter_dc.h"
+#include "display/reference_layer.h"
 #include "display/trace.h"
 
 #include "display/line_cursor.h"
@@ -239,10 +240,11 @@ void CScopeView::OnDraw(CDC* pDC) {
         DrawTriggerMarker(dc, settings, client, triggerPen);
     if (m_ptBoxStart != m_ptBoxEnd)
         DrawMeasurementBox(dc, m_ptBoxStart, m_ptBoxEnd, settings, boxPen);
-    // 11. The trace, in the surface's own pen.
+    // 11. Under the trace, the layers asked for; then the trace, in the surface's own pen.
+    const TraceGeometry geometry{client.height, settings.timeBase, settings.yCorrection};
+    DrawUnderTrace(dc, onView, geometry, trigger, sampleCount);
     if (doc->m_bShowTrace) {
         dc.SelectObject(initialPen);
-        const TraceGeometry geometry{client.height, settings.timeBase, settings.yCorrection};
         if (dc.IsPrinting() || !DrawOverview(dc, geometry)) {
             DrawSweep(dc, trigger, sampleCount, geometry);
             DrawGapMarks(dc, onView, settings.timeBase);
@@ -262,6 +264,7 @@ void CScopeView::DrawSweep(CDC& dc, const TriggerSettings& trigger, uint32_t sam
     static_assert(SampleBuffer::kLookAhead >= kTriggerLookAhead);
     const std::span<const uint8_t> buffer(samples.data(), SampleBuffer::kSize);
     const uint32_t start = FindTriggerStart(buffer, sampleCount, trigger);
+    m_nLastTraceStart = start;
     // On a printed page the trace keeps to the drawing interface's range; on
     // screen it goes on as far as the view can be moved.
     const uint32_t end =
@@ -290,6 +293,26 @@ bool CScopeView::DrawOverview(CDC& dc, const TraceGeometry& geometry) {
     DrawGapMarks(dc, GapMarksAcross(m_pSource->GapsWithin(m_window.First(), end), m_window.First(),
                                     m_window.Visible(), geometry.timeBase, originX));
     return true;
+}
+
+void CScopeView::SetReferenceTrace(std::shared_ptr<const ReferenceTrace> reference) {
+    m_pReference = std::move(reference);
+    viewport()->update();
+}
+
+void CScopeView::SetUnderTraceLayer(UnderTraceLayer layer) {
+    m_underTrace = std::move(layer);
+    viewport()->update();
+}
+
+void CScopeView::DrawUnderTrace(CDC& dc, const OnView& onView, const TraceGeometry& geometry,
+                                const TriggerSettings& trigger, uint32_t sampleCount) {
+    if (m_underTrace)
+        m_underTrace(dc, geometry, trigger, sampleCount);
+    if (m_pReference)
+        DrawReference(dc, *m_pReference,
+                      {geometry, onView.samplePeriodUs,
+                       VoltsPerCodeForInputCorrection(onView.inputCorrection)});
 }
 
 void CScopeView::SetShowGrid(bool show) {

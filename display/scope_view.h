@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Key-state flags of a mouse message, with the values the toolkit of origin uses.
 enum : unsigned {
@@ -29,6 +30,7 @@ class QPrinter;
 struct CPrintInfo;
 struct AnnotationSettings;
 struct OnView;
+struct ReferenceTrace;
 struct TriggerSettings;
 struct TraceGeometry;
 
@@ -129,6 +131,18 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     void SetShowGrid(bool show);
     bool ShowGrid() const { return m_bShowGrid; }
 
+    // Layers under the trace: a kept reference (null: none), and one drawn by
+    // its owner (persistence) given the surface, the trace's geometry, its
+    // trigger alignment and the drawn length.
+    void SetReferenceTrace(std::shared_ptr<const ReferenceTrace> reference);
+    const ReferenceTrace* Reference() const { return m_pReference.get(); }
+    // The sample the last painted trace started at (the software trigger's
+    // alignment): a reference taken from the screen starts there too.
+    uint32_t LastTraceStart() const { return m_nLastTraceStart; }
+    using UnderTraceLayer = std::function<void(CDC&, const TraceGeometry&, const TriggerSettings&,
+                                               uint32_t sampleCount)>;
+    void SetUnderTraceLayer(UnderTraceLayer layer);
+
     // The measurement box in logical coordinates; empty while both are equal.
     CPoint m_ptBoxStart{};
     CPoint m_ptBoxEnd{};
@@ -159,6 +173,8 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     void OnHorizontalBarMoved(int value);
     void AfterKeyMove();
     bool DrawOverview(CDC& dc, const TraceGeometry& geometry);
+    void DrawUnderTrace(CDC& dc, const OnView& onView, const TraceGeometry& geometry,
+                        const TriggerSettings& trigger, uint32_t sampleCount);
     CPoint ToLogical(CPoint client) const;
     void DragTo(CPoint client, CPoint p, int clientHeight);
     void HoverAt(CPoint p, int clientHeight);
@@ -177,4 +193,7 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     // The horizontal bar counts samples >> this, so any length fits its range.
     int m_nBarShift = 0;
     bool m_bSettingBar = false;
+    std::shared_ptr<const ReferenceTrace> m_pReference;
+    UnderTraceLayer m_underTrace;
+    uint32_t m_nLastTraceStart = 0;
 };

@@ -4,14 +4,18 @@
 #include "resources/ids.h"
 #include "resources/main_frame_resources.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolBar>
 
 namespace {
@@ -71,14 +75,26 @@ CommandActions::CommandActions(QMainWindow* window) : QObject(window), m_window(
 bool CommandActions::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == m_window &&
-            IsEnabledAccelerator(*static_cast<QKeyEvent*>(event))) {
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (widget && widget->window() == m_window && !TypesText(*widget, key) &&
+            IsEnabledAccelerator(key)) {
             // Not accepted by anyone: the shortcut, not the control, takes it.
             event->ignore();
             return true;
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool CommandActions::TypesText(const QWidget& widget, const QKeyEvent& key) {
+    // A plain letter (Autoset's A) is the field's to type, not a command.
+    const bool plainText =
+        !key.text().isEmpty() && key.text().at(0).isLetterOrNumber() &&
+        !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return plainText && (qobject_cast<const QLineEdit*>(&widget) ||
+                         qobject_cast<const QAbstractSpinBox*>(&widget) ||
+                         qobject_cast<const QTextEdit*>(&widget) ||
+                         qobject_cast<const QPlainTextEdit*>(&widget));
 }
 
 bool CommandActions::IsEnabledAccelerator(const QKeyEvent& key) const {

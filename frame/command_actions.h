@@ -31,6 +31,9 @@ class CommandActions : public QObject {
 
   private:
     bool IsEnabledAccelerator(const QKeyEvent& key) const;
+    // Whether the key types text into the widget (a plain letter or digit
+    // in a text field), which keeps it from a plain-letter accelerator.
+    static bool TypesText(const QWidget& widget, const QKeyEvent& key);
     QAction* ActionFor(int id, QWidget* owner);
     void BuildMenu(QMainWindow* window);
     void BuildToolBar(QMainWindow* window);

@@ -1,5 +1,6 @@
 #include "frame/picture_legend.h"
 
+#include "acquisition/reference_trace.h"
 #include "acquisition/scope_doc.h"
 #include "display/annotations.h"
 #include "display/graticule.h"
@@ -64,12 +65,16 @@ LegendFacts DescribePicture(CScopeDoc& doc, const QString& source, const QDateTi
 }
 
 QStringList LegendTexts(const LegendFacts& facts) {
-    return {QStringLiteral("Time/div: %1").arg(WithUnit(facts.timePerDivisionUs * 1e-6, "s")),
-            QStringLiteral("Volts/div: %1").arg(WithUnit(facts.voltsPerDivision, "V")),
-            QStringLiteral("Sample period: %1").arg(WithUnit(facts.samplePeriodUs * 1e-6, "s")),
-            QStringLiteral("Samples: %1").arg(facts.sampleCount),
-            QStringLiteral("Source: %1").arg(facts.source),
-            facts.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    QStringList texts{
+        QStringLiteral("Time/div: %1").arg(WithUnit(facts.timePerDivisionUs * 1e-6, "s")),
+        QStringLiteral("Volts/div: %1").arg(WithUnit(facts.voltsPerDivision, "V")),
+        QStringLiteral("Sample period: %1").arg(WithUnit(facts.samplePeriodUs * 1e-6, "s")),
+        QStringLiteral("Samples: %1").arg(facts.sampleCount),
+        QStringLiteral("Source: %1").arg(facts.source),
+        facts.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
+    if (!facts.reference.isEmpty())
+        texts.insert(texts.size() - 1, QStringLiteral("Reference: %1").arg(facts.reference));
+    return texts;
 }
 
 QImage AddLegendStrip(const QImage& picture, const LegendFacts& facts) {
@@ -99,7 +104,8 @@ QImage AddLegendStrip(const QImage& picture, const LegendFacts& facts) {
 analysis::ExportResult ExportPictureWithLegendPng(CScopeView& view, const QString& source,
                                                   const QString& file) {
     const QImage picture = RenderViewPicture(view);
-    const LegendFacts facts =
-        DescribePicture(*view.GetDocument(), source, QDateTime::currentDateTime());
+    LegendFacts facts = DescribePicture(*view.GetDocument(), source, QDateTime::currentDateTime());
+    if (const ReferenceTrace* reference = view.Reference())
+        facts.reference = QString::fromStdString(reference->label);
     return ExportPicturePng(AddLegendStrip(picture, facts), file);
 }

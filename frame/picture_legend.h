@@ -22,11 +22,13 @@ struct LegendFacts {
     uint32_t sampleCount = 0;
     QString source;
     QDateTime taken;
+    QString reference; // the reference trace drawn under the trace; empty: none
 };
 
 // The facts of the picture on screen; source names where the trace comes from.
 LegendFacts DescribePicture(CScopeDoc& doc, const QString& source, const QDateTime& taken);
-// One text per fact, in the order above ("Time/div: 150.0 µs", ...).
+// One text per fact, in the order above (the reference's only when there is one) ("Time/div: 150.0
+// µs", ...).
 QStringList LegendTexts(const LegendFacts& facts);
 // The picture with the strip below it, as wide as the picture; the texts
 // wrap onto further lines where the picture is narrow.

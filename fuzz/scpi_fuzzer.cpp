@@ -68,6 +68,7 @@ class CheckingInstrument : public scpi::Instrument {
         return {};
     }
     scpi::Refusal SetTriggerLevelToMiddle() override { return {}; }
+    scpi::Refusal Autoscale() override { return {}; }
     int GetAcquireType() const override { return acquireType; }
     scpi::Refusal SetAcquireType(int type) override {
         acquireType = type;

@@ -201,6 +201,10 @@ scpi::Refusal FrameInstrument::SetTriggerLevelToMiddle() {
     return {};
 }
 
+scpi::Refusal FrameInstrument::Autoscale() {
+    return Command(ids::ID_AUTOSET);
+}
+
 int FrameInstrument::GetAcquireType() const {
     return m_doc.m_nAcquireType.load();
 }

@@ -41,6 +41,7 @@ class FrameInstrument : public scpi::Instrument {
     int GetTriggerPosition() const override;
     scpi::Refusal SetTriggerPosition(int percent) override;
     scpi::Refusal SetTriggerLevelToMiddle() override;
+    scpi::Refusal Autoscale() override;
     int GetAcquireType() const override;
     scpi::Refusal SetAcquireType(int type) override;
     uint32_t GetAcquireCount() const override;

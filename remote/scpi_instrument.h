@@ -77,6 +77,8 @@ class Instrument {
     virtual Refusal SetTriggerPosition(int percent) = 0;
     // The level to the middle of the sweep on view.
     virtual Refusal SetTriggerLevelToMiddle() = 0;
+    // Autoset: time base, Y base and trigger from the sweep on view.
+    virtual Refusal Autoscale() = 0;
 
     // The acquisition type: 0 normal, 1 average, 2 high resolution, 3 peak
     // detect; its count (sweeps averaged, or conversions per sample).

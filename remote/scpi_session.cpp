@@ -221,6 +221,7 @@ const Command kCommands[] = {
      [](Session::Context& c) { c.Respond(FormatNumber(c.instrument.GetTriggerLevel())); }},
     {":TRIGger:LEVel:AUTO", false,
      [](Session::Context& c) { c.Check(c.instrument.SetTriggerLevelToMiddle()); }},
+    {":AUToscale", false, [](Session::Context& c) { c.Check(c.instrument.Autoscale()); }},
     {":TRIGger:HYSTeresis", false,
      [](Session::Context& c) {
          if (const auto volts = c.NumberWithin(0.0, c.instrument.MaxTriggerLevel(), " V"))

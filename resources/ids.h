@@ -84,6 +84,13 @@ inline constexpr int ID_ACQUIRE_PEAK = 32883;
 inline constexpr int ID_LOG_MEASUREMENTS = 32890;
 inline constexpr int ID_FILE_OPEN_MEASUREMENT_LOG = 32891;
 inline constexpr int ID_VIEW_TREND = 32892;
+// Autoset, the reference trace and persistence.
+inline constexpr int ID_AUTOSET = 32900;
+inline constexpr int ID_REFERENCE_SAVE = 32901;
+inline constexpr int ID_REFERENCE_LOAD = 32902;
+inline constexpr int ID_REFERENCE_CLEAR = 32903;
+inline constexpr int ID_PERSISTENCE = 32904;
+inline constexpr int ID_PERSISTENCE_CLEAR = 32905;
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;
@@ -187,6 +194,12 @@ inline constexpr int kCommandIds[] = {ID_HOLD,
                                       ID_LOG_MEASUREMENTS,
                                       ID_FILE_OPEN_MEASUREMENT_LOG,
                                       ID_VIEW_TREND,
+                                      ID_AUTOSET,
+                                      ID_REFERENCE_SAVE,
+                                      ID_REFERENCE_LOAD,
+                                      ID_REFERENCE_CLEAR,
+                                      ID_PERSISTENCE,
+                                      ID_PERSISTENCE_CLEAR,
                                       ID_FILE_NEW,
                                       ID_FILE_OPEN,
                                       ID_FILE_SAVE,

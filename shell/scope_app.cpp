@@ -3,9 +3,12 @@
 #include "acquisition/port_access.h"
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
-#include "frame/control_bar.h"
 #include "frame/acquire_menu.h"
+#include "frame/autoset_command.h"
+#include "frame/control_bar.h"
+#include "frame/persistence_command.h"
 #include "frame/reading_aids.h"
+#include "frame/reference_command.h"
 #include "frame/session_export.h"
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
@@ -186,6 +189,9 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         InstallReadingAids(*m_pFrame, *m_pDoc, *m_pView);
         InstallTriggerOptions(*m_pFrame, *m_pDoc);
         InstallAcquireMenu(*m_pFrame, *m_pDoc);
+        InstallAutosetCommand(*m_pFrame, *m_pDoc, *m_pView);
+        InstallReferenceCommand(*m_pFrame, *m_pDoc, *m_pView);
+        InstallPersistenceCommand(*m_pFrame, *m_pView);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())

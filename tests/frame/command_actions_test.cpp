@@ -39,13 +39,15 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
         QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|-|E&xit|-|&Open "
                        "Recording...|&Export Sweep...|Export Pi&cture...|Export Sessio&n...|Open "
                        "&Measurement Log..."),
-        QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
-                       "Converter|-|Save config when exit|Start with demo signal|Measure speed "
-                       "at start|-|Signal source...|Measure speed again|&Roll...|Remote "
-                       "control...|Log measurements...|-|Measurements|"
-                       "Spectrum|Grid|Trend"),
+        QStringLiteral(
+            "&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
+            "Converter|-|Save config when exit|Start with demo signal|Measure speed "
+            "at start|-|Signal source...|Measure speed again|&Roll...|Remote "
+            "control...|Log measurements...|-|Measurements|"
+            "Spectrum|Grid|Trend|-|Save as Reference|Load Reference...|Clear Reference|-|"
+            "Persistence...|Clear Persistence"),
         QStringLiteral("T&rigger|Level to 50 %|Trigger options..."),
-        QStringLiteral("&Acquire|Normal|Average...|High resolution...|Peak detect..."),
+        QStringLiteral("&Acquire|Normal|Average...|High resolution...|Peak detect...|-|Autoset\tA"),
         QStringLiteral("&Help|&About Zephtora..."),
     };
     // As text, so that a difference reads as one.

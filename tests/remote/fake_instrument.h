@@ -58,6 +58,7 @@ class FakeInstrument : public scpi::Instrument {
         return {};
     }
     scpi::Refusal SetTriggerLevelToMiddle() override { return Call("level to middle"); }
+    scpi::Refusal Autoscale() override { return Call("autoscale"); }
 
     int GetAcquireType() const override { return acquireType; }
     scpi::Refusal SetAcquireType(int type) override {

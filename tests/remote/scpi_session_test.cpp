@@ -500,3 +500,9 @@ TEST_F(PacedSessionTest, TheSameWaveformAskedAgainSharesItsBytes) {
 }
 
 } // namespace
+
+TEST_F(SessionTest, AutoscaleAsksTheWindowsAutoset) {
+    Send(":AUToscale;:AUT");
+    EXPECT_EQ(m_instrument.calls, (std::vector<std::string>{"autoscale", "autoscale"}));
+    EXPECT_EQ(NextError(), "0,\"No error\"\n");
+}
