@@ -35,6 +35,9 @@ BatchOutcome BatchExportSr(CScopeApp& app, const CommandLineOptions& options);
 // demo the first sweep once it has arrived.
 BatchOutcome BatchFirstSweep(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchExportSpectrum(CScopeApp& app, const CommandLineOptions& options);
+// --decode: the sweep's decoded rows as CSV; a decoder or option the library
+// refuses, or a missing library, is a usage error (kExitUsage).
+BatchOutcome BatchDecode(CScopeApp& app, const CommandLineOptions& options);
 
 // --measure-speed: the speed measurement again, its period on standard output.
 BatchOutcome BatchMeasureSpeed(CScopeApp& app, const CommandLineOptions& options);
