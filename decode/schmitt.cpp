@@ -47,9 +47,16 @@ std::optional<Threshold> ParseThreshold(std::string_view text, std::string& why)
 
 std::vector<uint8_t> ToLogic(std::span<const uint8_t> codes, double voltsPerCode,
                              const Threshold& threshold) {
-    std::vector<uint8_t> levels(codes.size());
     if (codes.empty())
-        return levels;
+        return {};
+    const bool aboveMiddle =
+        codes[0] * voltsPerCode > (threshold.lowVolts + threshold.highVolts) / 2.0;
+    return ToLogicFrom(codes, voltsPerCode, threshold, aboveMiddle ? 1 : 0);
+}
+
+std::vector<uint8_t> ToLogicFrom(std::span<const uint8_t> codes, double voltsPerCode,
+                                 const Threshold& threshold, uint8_t level) {
+    std::vector<uint8_t> levels(codes.size());
     // Compared in codes: one table lookup per sample instead of a product.
     uint8_t rises[256], falls[256];
     for (int code = 0; code < 256; ++code) {
@@ -57,7 +64,6 @@ std::vector<uint8_t> ToLogic(std::span<const uint8_t> codes, double voltsPerCode
         rises[code] = volts > threshold.highVolts;
         falls[code] = volts < threshold.lowVolts;
     }
-    uint8_t level = codes[0] * voltsPerCode > (threshold.lowVolts + threshold.highVolts) / 2.0;
     for (std::size_t k = 0; k < codes.size(); ++k) {
         const uint8_t code = codes[k];
         level = rises[code] ? 1 : (falls[code] ? 0 : level);

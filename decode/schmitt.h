@@ -29,5 +29,8 @@ std::optional<Threshold> ParseThreshold(std::string_view text, std::string& why)
 // above the middle of the two thresholds.
 std::vector<uint8_t> ToLogic(std::span<const uint8_t> codes, double voltsPerCode,
                              const Threshold& threshold);
+// The same, continuing from the level the samples before them ended in.
+std::vector<uint8_t> ToLogicFrom(std::span<const uint8_t> codes, double voltsPerCode,
+                                 const Threshold& threshold, uint8_t level);
 
 } // namespace decode

@@ -22,7 +22,12 @@ BatchOutcome BatchDecode(CScopeApp& app, const CommandLineOptions& options) {
     if (!decoded.ok)
         return {kExitUsage,
                 QStringLiteral("--decode: %1").arg(QString::fromStdString(decoded.error))};
-    const std::string csv = decode::DecodedCsv(decoded.rows);
+    return WriteDecodedRows(options, decoded.rows);
+}
+
+BatchOutcome WriteDecodedRows(const CommandLineOptions& options,
+                              const std::vector<decode::DecodedRow>& rows) {
+    const std::string csv = decode::DecodedCsv(rows);
     if (!options.decodeOut.isEmpty()) {
         const analysis::ExportResult written =
             storage::ExportBytes(std::filesystem::path(options.decodeOut.toStdU16String()), csv);

@@ -4,6 +4,7 @@
 
 #include "decode/decode_plugin_api.h"
 
+#include <Python.h>
 #include <libsigrokdecode/libsigrokdecode.h>
 
 #include <algorithm>
@@ -38,6 +39,19 @@ int Fail(char* error, std::size_t errorSize, const std::string& fallback) {
     return 1;
 }
 
+// The library (0.5.3 with Python 3.11) gives up a reference to Python's True
+// and False more often than it takes one, a few for each decoder's wait; a
+// long decode, or many sweeps in one run, would drive their counts to zero
+// and Python aborts ("deallocating True or False"). They live as long as
+// the interpreter, so references added here cost nothing.
+void KeepBooleansAlive() {
+    constexpr Py_ssize_t kSpare = Py_ssize_t{1} << 40;
+    const PyGILState_STATE state = PyGILState_Ensure();
+    for (PyObject* boolean : {Py_True, Py_False})
+        Py_SET_REFCNT(boolean, Py_REFCNT(boolean) + kSpare);
+    PyGILState_Release(state);
+}
+
 bool Initialise(char* error, std::size_t errorSize) {
     if (g_initialised)
         return true;
@@ -49,6 +63,7 @@ bool Initialise(char* error, std::size_t errorSize) {
              std::string("the decoder library did not start: ") + srd_strerror(status));
         return false;
     }
+    KeepBooleansAlive();
     g_initialised = true;
     return true;
 }
