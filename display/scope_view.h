@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Key-state flags of a mouse message, with the values the toolkit of origin uses.
 enum : unsigned {
@@ -27,6 +28,7 @@ class CScopeDoc;
 class NavigableSource;
 class QPrinter;
 struct CPrintInfo;
+struct DecodeOverlay;
 struct AnnotationSettings;
 struct OnView;
 struct TriggerSettings;
@@ -128,6 +130,11 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     // The dotted grid of divisions behind the picture (off by default).
     void SetShowGrid(bool show);
     bool ShowGrid() const { return m_bShowGrid; }
+    // Decoding's rows under the trace (null: none), drawn in every paint.
+    void SetDecodeOverlay(std::shared_ptr<const DecodeOverlay> overlay);
+    const DecodeOverlay* GetDecodeOverlay() const { return m_pDecodeOverlay.get(); }
+    // Moves the view so that the given sample of the buffer is in its middle.
+    void ShowSample(uint64_t sample);
 
     // The measurement box in logical coordinates; empty while both are equal.
     CPoint m_ptBoxStart{};
@@ -177,4 +184,5 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     // The horizontal bar counts samples >> this, so any length fits its range.
     int m_nBarShift = 0;
     bool m_bSettingBar = false;
+    std::shared_ptr<const DecodeOverlay> m_pDecodeOverlay;
 };

@@ -8,6 +8,7 @@
 #include "frame/decode_on_view.h"
 #include "frame/main_frame.h"
 #include "frame/sweep_on_view.h"
+#include "frame/window_decoding.h"
 #include "resources/ids.h"
 
 #include <QAction>
@@ -324,6 +325,11 @@ std::string FrameInstrument::DecodedCsv(std::string& why) {
     const std::optional<decode::DecodeRequest> request = DecodeRequestOf(m_decodeStages, why);
     if (!request)
         return {};
+    // The window's own result where it decodes the same stack: the sweep on
+    // view is decoded once, off this thread.
+    if (const CWindowDecoding* window = m_frame.findChild<CWindowDecoding*>())
+        if (const auto latest = window->LatestFor(m_decodeStages))
+            return decode::DecodedCsv(latest->decoded.rows);
     const decode::DecodedSweep decoded = DecodeOnView(m_doc, *request);
     if (!decoded.ok) {
         why = decoded.error;

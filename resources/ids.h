@@ -80,6 +80,11 @@ inline constexpr int ID_ACQUIRE_NORMAL = 32880;
 inline constexpr int ID_ACQUIRE_AVERAGE = 32881;
 inline constexpr int ID_ACQUIRE_HIRES = 32882;
 inline constexpr int ID_ACQUIRE_PEAK = 32883;
+// Protocol decoding in the window: the dialog, off, the table and its export.
+inline constexpr int ID_DECODE = 32910;
+inline constexpr int ID_DECODE_OFF = 32911;
+inline constexpr int ID_VIEW_DECODED = 32912;
+inline constexpr int ID_FILE_EXPORT_DECODED = 32913;
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;
@@ -180,6 +185,10 @@ inline constexpr int kCommandIds[] = {ID_HOLD,
                                       ID_ACQUIRE_AVERAGE,
                                       ID_ACQUIRE_HIRES,
                                       ID_ACQUIRE_PEAK,
+                                      ID_DECODE,
+                                      ID_DECODE_OFF,
+                                      ID_VIEW_DECODED,
+                                      ID_FILE_EXPORT_DECODED,
                                       ID_FILE_NEW,
                                       ID_FILE_OPEN,
                                       ID_FILE_SAVE,

@@ -3,14 +3,15 @@
 #include "acquisition/port_access.h"
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
-#include "frame/control_bar.h"
 #include "frame/acquire_menu.h"
+#include "frame/control_bar.h"
 #include "frame/reading_aids.h"
 #include "frame/session_export.h"
 #include "frame/signal_source_dlg.h"
 #include "frame/source_setting.h"
 #include "frame/sweep_commands.h"
 #include "frame/trigger_options.h"
+#include "frame/window_decoding.h"
 #include "platform/message_box.h"
 #include "remote/remote_control.h"
 #include "resources/ids.h"
@@ -186,6 +187,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         InstallReadingAids(*m_pFrame, *m_pDoc, *m_pView);
         InstallTriggerOptions(*m_pFrame, *m_pDoc);
         InstallAcquireMenu(*m_pFrame, *m_pDoc);
+        InstallWindowDecoding(*m_pFrame, *m_pDoc, *m_pView);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())

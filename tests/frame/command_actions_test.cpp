@@ -37,12 +37,13 @@ QStringList MenuOutline(QMenuBar* bar) {
 TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
     const QStringList expected{
         QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|-|E&xit|-|&Open "
-                       "Recording...|&Export Sweep...|Export Pi&cture...|Export Sessio&n..."),
+                       "Recording...|&Export Sweep...|Export Pi&cture...|Export Sessio&n...|Export "
+                       "&Decoded..."),
         QStringLiteral("&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
                        "Converter|-|Save config when exit|Start with demo signal|Measure speed "
                        "at start|-|Signal source...|Measure speed again|&Roll...|Remote "
                        "control...|-|Measurements|"
-                       "Spectrum|Grid"),
+                       "Spectrum|Grid|-|Decode...|Decoding off|Decoded annotations"),
         QStringLiteral("T&rigger|Level to 50 %|Trigger options..."),
         QStringLiteral("&Acquire|Normal|Average...|High resolution...|Peak detect..."),
         QStringLiteral("&Help|&About Zephtora..."),
