@@ -1,8 +1,12 @@
 // The decoding rows drawn under the trace: the digital row at the bottom,
 // the annotation rows stacked above it, and nothing drawn above the band.
 
+#include "acquisition/scope_doc.h"
 #include "display/decode_overlay.h"
 #include "display/painter_dc.h"
+#include "display/scope_view.h"
+
+#include <memory>
 
 #include <QImage>
 #include <QPainter>
@@ -64,6 +68,40 @@ TEST(DecodeOverlay, RowsAreDrawnInTheirBandsOnly) {
     // Above the rows the trace's area is left alone.
     for (int y = 0; y < second.top; ++y)
         ASSERT_FALSE(RowLit(image, y)) << "row " << y;
+}
+
+// In the view itself: the rows at the bottom of the window, under the
+// trace, in the box colour; none before the overlay is set.
+TEST(DecodeOverlay, ViewDrawsTheRowsAtItsBottom) {
+    CScopeDoc doc;
+    CScopeView view{&doc};
+    view.resize(800, 520);
+    view.show();
+    view.OnInitialUpdate();
+    const QRgb boxFill = qRgb(40, 70, 140);
+    const auto filledRows = [&view, boxFill] {
+        const QImage shot = view.viewport()->grab().toImage();
+        std::vector<int> rows;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == boxFill) {
+                    rows.push_back(y);
+                    break;
+                }
+        return std::pair{rows, shot.height()};
+    };
+    EXPECT_TRUE(filledRows().first.empty());
+
+    auto overlay = std::make_shared<DecodeOverlay>();
+    overlay->logic.assign(100, 1);
+    overlay->rows.push_back({"uart: RX", {{0, 60, "Hello", "H"}}});
+    view.SetDecodeOverlay(overlay);
+    const auto [rows, height] = filledRows();
+    ASSERT_FALSE(rows.empty());
+    const OverlayBand band = AnnotationRowBand(height, 0);
+    EXPECT_GE(rows.front(), band.top);
+    EXPECT_LE(rows.back(), band.bottom);
+    EXPECT_GT(rows.front(), height / 2);
 }
 
 } // namespace
