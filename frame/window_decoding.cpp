@@ -152,7 +152,7 @@ void CWindowDecoding::DecodeOnViewNow() {
         job.sourceStart = onView.sourceStart;
     }
     job.request = *m_request;
-    m_lastJob = m_worker.Submit(std::move(job));
+    m_worker.Submit(std::move(job));
 }
 
 void CWindowDecoding::OnResult() {

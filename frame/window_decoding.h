@@ -78,7 +78,6 @@ class CWindowDecoding : public QObject, public CDocumentView {
     QTimer m_refresh;
     std::optional<decode::DecodeRequest> m_request;
     QStringList m_stages;
-    uint64_t m_lastJob = 0;
     std::shared_ptr<const WindowDecodeResult> m_shown;
 };
 
