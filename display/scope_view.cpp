@@ -3,6 +3,7 @@
 #include "acquisition/on_view.h"
 #include "acquisition/scope_doc.h"
 #include "display/annotations.h"
+#include "display/decode_overlay.h"
 #include "display/envelope.h"
 #include "display/gap_marks.h"
 #include "display/graticule.h"
@@ -250,6 +251,11 @@ void CScopeView::OnDraw(CDC* pDC) {
             DrawGapMarks(dc, onView, settings.timeBase);
         }
     }
+    if (m_pDecodeOverlay) {
+        const int left = pDC->IsPrinting() ? 0 : GetDeviceScrollPosition().x;
+        DrawDecodeOverlay(dc, *m_pDecodeOverlay, settings.timeBase, client.height, left,
+                          left + std::max(client.width, static_cast<int>(lineWidth)));
+    }
     // 12. Everything selected goes back before the objects go.
     dc.SelectObject(initialFont);
     dc.SelectObject(initialPen);
@@ -313,6 +319,17 @@ void CScopeView::DrawUnderTrace(CDC& dc, const OnView& onView, const TraceGeomet
         DrawReference(dc, *m_pReference,
                       {geometry, onView.samplePeriodUs,
                        VoltsPerCodeForInputCorrection(onView.inputCorrection)});
+}
+
+void CScopeView::SetDecodeOverlay(std::shared_ptr<const DecodeOverlay> overlay) {
+    m_pDecodeOverlay = std::move(overlay);
+    viewport()->update();
+}
+
+void CScopeView::ShowSample(uint64_t sample) {
+    const uint64_t half = m_window.Visible() / 2;
+    m_window.MoveTo(static_cast<int64_t>(sample > half ? sample - half : 0));
+    AfterKeyMove();
 }
 
 void CScopeView::SetShowGrid(bool show) {

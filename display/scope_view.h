@@ -28,6 +28,7 @@ class CScopeDoc;
 class NavigableSource;
 class QPrinter;
 struct CPrintInfo;
+struct DecodeOverlay;
 struct AnnotationSettings;
 struct OnView;
 struct ReferenceTrace;
@@ -130,6 +131,11 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     // The dotted grid of divisions behind the picture (off by default).
     void SetShowGrid(bool show);
     bool ShowGrid() const { return m_bShowGrid; }
+    // Decoding's rows under the trace (null: none), drawn in every paint.
+    void SetDecodeOverlay(std::shared_ptr<const DecodeOverlay> overlay);
+    const DecodeOverlay* GetDecodeOverlay() const { return m_pDecodeOverlay.get(); }
+    // Moves the view so that the given sample of the buffer is in its middle.
+    void ShowSample(uint64_t sample);
 
     // Layers under the trace: a kept reference (null: none), and one drawn by
     // its owner (persistence) given the surface, the trace's geometry, its
@@ -196,4 +202,5 @@ class CScopeView : public QAbstractScrollArea, public CDocumentView {
     std::shared_ptr<const ReferenceTrace> m_pReference;
     UnderTraceLayer m_underTrace;
     uint32_t m_nLastTraceStart = 0;
+    std::shared_ptr<const DecodeOverlay> m_pDecodeOverlay;
 };

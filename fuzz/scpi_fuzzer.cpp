@@ -119,6 +119,20 @@ class CheckingInstrument : public scpi::Instrument {
     std::string SourceDescription() const override { return "simulated \"converter\""; }
     scpi::Refusal MeasureSpeed() override { return {}; }
     scpi::SweepTimingReport Timing() const override { return {3e-6, true}; }
+    scpi::Refusal SetDecode(const std::vector<std::string>& stages) override {
+        for (const std::string& stage : stages)
+            if (stage.empty())
+                std::abort(); // the session passes named stages only
+        decodeStages = stages;
+        return {};
+    }
+    std::vector<std::string> GetDecode() const override { return decodeStages; }
+    std::string DecodedCsv(std::string& why) override {
+        if (decodeStages.empty())
+            why = "decoding is off";
+        return decodeStages.empty() ? std::string() : "Start (s),End (s),Decoder,Row,Text\n";
+    }
+    std::vector<std::string> decodeStages;
 
     bool singleInProgress = false;
     scpi::TriggerMode mode = scpi::TriggerMode::kSoftware;

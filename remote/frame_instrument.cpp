@@ -5,9 +5,11 @@
 #include "frame/acquire_menu.h"
 #include "frame/control_bar.h"
 #include "frame/control_bar_values.h"
+#include "frame/decode_on_view.h"
 #include "frame/main_frame.h"
 #include "frame/measurement_tracker.h"
 #include "frame/sweep_on_view.h"
+#include "frame/window_decoding.h"
 #include "resources/ids.h"
 
 #include <QAction>
@@ -317,4 +319,54 @@ scpi::Refusal FrameInstrument::MeasureSpeed() {
 scpi::SweepTimingReport FrameInstrument::Timing() const {
     const std::optional<SweepTimingJudgment> last = m_doc.m_SweepTiming.Last();
     return {static_cast<double>(m_doc.m_fSamplePeriod.load()) * 1e-6, last && last->doubtful};
+}
+
+namespace {
+
+std::optional<decode::DecodeRequest> DecodeRequestOf(const std::vector<std::string>& stages,
+                                                     std::string& why) {
+    QStringList texts;
+    for (const std::string& stage : stages)
+        texts << QString::fromStdString(stage);
+    return ReadDecodeRequest(texts, QString(), why);
+}
+
+} // namespace
+
+scpi::Refusal FrameInstrument::SetDecode(const std::vector<std::string>& stages) {
+    std::string why;
+    const std::optional<decode::DecodeRequest> request = DecodeRequestOf(stages, why);
+    if (!request)
+        return why;
+    // The library judges the names and options now, not at the first query.
+    if (!stages.empty() && !decode::DecodeSession::Open(
+                               request->stages, 1, [](const decode::Annotation&) {}, why))
+        return why;
+    m_decodeStages = stages;
+    return {};
+}
+
+std::vector<std::string> FrameInstrument::GetDecode() const {
+    return m_decodeStages;
+}
+
+std::string FrameInstrument::DecodedCsv(std::string& why) {
+    if (m_decodeStages.empty()) {
+        why = "decoding is off; :DECode:SETup names a decoder";
+        return {};
+    }
+    const std::optional<decode::DecodeRequest> request = DecodeRequestOf(m_decodeStages, why);
+    if (!request)
+        return {};
+    // The window's own result where it decodes the same stack: the sweep on
+    // view is decoded once, off this thread.
+    if (const CWindowDecoding* window = m_frame.findChild<CWindowDecoding*>())
+        if (const auto latest = window->LatestFor(m_decodeStages))
+            return decode::DecodedCsv(latest->decoded.rows);
+    const decode::DecodedSweep decoded = DecodeOnView(m_doc, *request);
+    if (!decoded.ok) {
+        why = decoded.error;
+        return {};
+    }
+    return decode::DecodedCsv(decoded.rows);
 }

@@ -61,6 +61,9 @@ class FrameInstrument : public scpi::Instrument {
     std::string SourceDescription() const override;
     scpi::Refusal MeasureSpeed() override;
     scpi::SweepTimingReport Timing() const override;
+    scpi::Refusal SetDecode(const std::vector<std::string>& stages) override;
+    std::vector<std::string> GetDecode() const override;
+    std::string DecodedCsv(std::string& why) override;
 
   private:
     // Refuses while a modal dialog (a tool, the speed notice) owns the window.
@@ -77,4 +80,6 @@ class FrameInstrument : public scpi::Instrument {
     // the record may never come, and nothing waits for it any longer.
     std::optional<uint64_t> m_singleGeneration;
     uint64_t m_nDroppedAtSingle = 0;
+    // The decoder stack :DECode:SETup chose; empty: decoding off.
+    std::vector<std::string> m_decodeStages;
 };

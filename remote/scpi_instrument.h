@@ -117,6 +117,15 @@ class Instrument {
     // The speed measurement again (the period of the time axis).
     virtual Refusal MeasureSpeed() = 0;
     virtual SweepTimingReport Timing() const = 0;
+
+    // Protocol decoding of the sweep on view: the decoder stack, each stage
+    // "NAME[:option=value,...]", the first reading the thresholded trace;
+    // none turns decoding off. A refusal carries the decoder library's words.
+    virtual Refusal SetDecode(const std::vector<std::string>& stages) = 0;
+    virtual std::vector<std::string> GetDecode() const = 0;
+    // The decoded rows of the sweep on view as CSV lines (header first);
+    // empty with why when decoding is off or the library refused.
+    virtual std::string DecodedCsv(std::string& why) = 0;
 };
 
 } // namespace scpi

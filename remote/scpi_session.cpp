@@ -92,6 +92,15 @@ struct Session::Context {
         header += length;
         session.Answer(header, std::move(codes));
     }
+    // Any bytes as a definite-length block.
+    void RespondBlock(std::string_view bytes) {
+        const std::string length = std::to_string(bytes.size());
+        std::string header = "#";
+        header += std::to_string(length.size());
+        header += length;
+        session.Answer(header,
+                       std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()));
+    }
     void Error(int code, std::string_view detail = {}) { session.PushError(code, detail); }
     // :WAVeform:FORMat WORD: 16-bit blocks and the preamble that goes with them.
     bool Words() const { return session.m_waveformFormat == WaveformFormat::kWord; }
@@ -311,6 +320,41 @@ const Command kCommands[] = {
      [](Session::Context& c) { c.Respond(std::to_string(QuestionableCondition(c.instrument))); }},
     {":SOURce", true,
      [](Session::Context& c) { c.Respond(Quoted(c.instrument.SourceDescription())); }},
+    {":DECode:SETup", false,
+     [](Session::Context& c) {
+         std::vector<std::string> stages;
+         for (const Parameter& p : c.unit.parameters) {
+             if (p.kind != Parameter::Kind::kString) {
+                 c.Error(kDataTypeError, "a quoted decoder expected");
+                 return;
+             }
+             if (!p.text.empty())
+                 stages.push_back(p.text);
+         }
+         if (const Refusal refusal = c.instrument.SetDecode(stages); !refusal.empty())
+             c.Error(kIllegalParameterValue, refusal);
+     }},
+    {":DECode:SETup", true,
+     [](Session::Context& c) {
+         std::string answer;
+         for (const std::string& stage : c.instrument.GetDecode()) {
+             if (!answer.empty())
+                 answer.push_back(',');
+             answer.append(Quoted(stage));
+         }
+         c.Respond(answer.empty() ? Quoted("") : answer);
+     }},
+    // The CSV lines as a definite-length block: they hold line ends.
+    {":DECode:DATA", true,
+     [](Session::Context& c) {
+         std::string why;
+         const std::string csv = c.instrument.DecodedCsv(why);
+         if (!why.empty()) {
+             c.Error(kSettingsConflict, why);
+             return;
+         }
+         c.RespondBlock(csv);
+     }},
     {":SYSTem:ERRor", true, [](Session::Context& c) { c.Respond(c.session.PopError()); }},
     {":SYSTem:ERRor:NEXT", true, [](Session::Context& c) { c.Respond(c.session.PopError()); }},
     {":SYSTem:VERSion", true, [](Session::Context& c) { c.Respond("1999.0"); }},

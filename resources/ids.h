@@ -91,6 +91,11 @@ inline constexpr int ID_REFERENCE_LOAD = 32902;
 inline constexpr int ID_REFERENCE_CLEAR = 32903;
 inline constexpr int ID_PERSISTENCE = 32904;
 inline constexpr int ID_PERSISTENCE_CLEAR = 32905;
+// Protocol decoding in the window: the dialog, off, the table and its export.
+inline constexpr int ID_DECODE = 32910;
+inline constexpr int ID_DECODE_OFF = 32911;
+inline constexpr int ID_VIEW_DECODED = 32912;
+inline constexpr int ID_FILE_EXPORT_DECODED = 32913;
 
 // The framework's standard commands.
 inline constexpr int ID_FILE_NEW = 57600;
@@ -200,6 +205,10 @@ inline constexpr int kCommandIds[] = {ID_HOLD,
                                       ID_REFERENCE_CLEAR,
                                       ID_PERSISTENCE,
                                       ID_PERSISTENCE_CLEAR,
+                                      ID_DECODE,
+                                      ID_DECODE_OFF,
+                                      ID_VIEW_DECODED,
+                                      ID_FILE_EXPORT_DECODED,
                                       ID_FILE_NEW,
                                       ID_FILE_OPEN,
                                       ID_FILE_SAVE,

@@ -2,9 +2,12 @@
 // the settings of a normal start, until the duration has passed, SIGINT or
 // SIGTERM came or a request to the port failed; then one summary line.
 
+#include "acquisition/on_view.h"
 #include "acquisition/port_access.h"
 #include "acquisition/roll.h"
 #include "acquisition/scope_doc.h"
+#include "decode/stream_decoder.h"
+#include "frame/decode_on_view.h"
 #include "frame/roll_plan.h"
 #include "shell/batch_progress.h"
 #include "shell/batch_run.h"
@@ -47,6 +50,18 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
                     .arg(rate)
                     .arg(maximum)};
 
+    // --decode on the stream: a refused decoder ends the run before the file exists.
+    std::unique_ptr<decode::StreamDecoder> decoder;
+    if (!options.decode.isEmpty()) {
+        std::string why;
+        const auto request = ReadDecodeRequest(options.decode, options.decodeThreshold, why);
+        if (request)
+            decoder = decode::StreamDecoder::Start(
+                *request, rate, VoltsPerCodeForInputCorrection(doc->m_fInputCorrection), why);
+        if (!decoder)
+            return {kExitUsage, QStringLiteral("--decode: %1").arg(QString::fromStdString(why))};
+    }
+
     std::string error;
     const std::filesystem::path path(options.record.toStdU16String());
     auto writer = storage::WavWriter::Start(
@@ -59,7 +74,11 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
 
     QEventLoop loop;
     RollCapture::Callbacks callbacks;
-    callbacks.sink = [&writer](std::span<const uint8_t> block) { return writer->Append(block); };
+    callbacks.sink = [&writer, &decoder](std::span<const uint8_t> block) {
+        if (decoder)
+            decoder->Append(block);
+        return writer->Append(block);
+    };
     callbacks.onEnd = [&loop](RollEnd) { QuitSoon(loop); };
     // The watch outlives this function: a late signal must find no loop.
     WatchTerminationSignals([target = QPointer<QEventLoop>(&loop)] {
@@ -92,6 +111,14 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
                 static_cast<double>(samples) / rate,
                 GapCountsText(roll.Gaps(), roll.Missed()).c_str());
     std::fflush(stdout);
+    if (decoder) {
+        std::string why;
+        const std::vector<decode::DecodedRow> rows = decoder->Finish(why);
+        if (!why.empty())
+            return {kExitFailure, QStringLiteral("--decode: %1").arg(QString::fromStdString(why))};
+        if (const BatchOutcome written = WriteDecodedRows(options, rows); written.status != kExitOk)
+            return written;
+    }
     // The file keeps every sample before the failed request, and says so.
     if (const std::string failure = roll.PortFailure(); !failure.empty())
         return {kExitFailure,

@@ -99,6 +99,7 @@ int RunBatch(CScopeApp& app, const CommandLineOptions& options) {
     step(!options.exportPng.isEmpty(), BatchExportPng);
     step(!options.exportSpectrum.isEmpty(), BatchExportSpectrum);
     step(options.bMeasure, BatchMeasure);
+    step(!options.decode.isEmpty() && options.record.isEmpty(), BatchDecode);
     step(print, BatchPrint);
     return signal != 0 ? Interrupted(signal) : status;
 }

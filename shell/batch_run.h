@@ -3,6 +3,7 @@
 // line asks for, in a fixed order (the sweep first, then the files and the
 // measurements taken from it, then the print), and an exit status.
 
+#include "decode/decode_sweep.h"
 #include "shell/command_line.h"
 
 #include <QString>
@@ -35,6 +36,12 @@ BatchOutcome BatchExportSr(CScopeApp& app, const CommandLineOptions& options);
 // demo the first sweep once it has arrived.
 BatchOutcome BatchFirstSweep(CScopeApp& app, const CommandLineOptions& options);
 BatchOutcome BatchExportSpectrum(CScopeApp& app, const CommandLineOptions& options);
+// --decode: the sweep's decoded rows as CSV; a decoder or option the library
+// refuses, or a missing library, is a usage error (kExitUsage).
+BatchOutcome BatchDecode(CScopeApp& app, const CommandLineOptions& options);
+// The rows as CSV into --decode-out, or onto standard output.
+BatchOutcome WriteDecodedRows(const CommandLineOptions& options,
+                              const std::vector<decode::DecodedRow>& rows);
 
 // --measure-speed: the speed measurement again, its period on standard output.
 BatchOutcome BatchMeasureSpeed(CScopeApp& app, const CommandLineOptions& options);

@@ -1,5 +1,7 @@
 #include "shell/command_line.h"
 
+#include "decode/decoder_stage.h"
+#include "decode/schmitt.h"
 #include "remote/listen_address.h"
 #include "storage/measurement_log.h"
 #include "storage/signal_input.h"
@@ -121,6 +123,24 @@ struct Options {
                                               "sweeps as it needs."),
                                QStringLiteral("type")};
 
+    QCommandLineOption decode{
+        QStringLiteral("decode"),
+        QStringLiteral("Decodes the sweep of --one-record (or the stream of --record) with the "
+                       "protocol decoder <decoder>[:option=value,...], e.g. "
+                       "uart:baudrate=9600,format=ascii; repeated, each decoder reads the one "
+                       "before (onewire_link, then onewire_network)."),
+        QStringLiteral("decoder")};
+    QCommandLineOption decodeOut{
+        QStringLiteral("decode-out"),
+        QStringLiteral("Writes what --decode found to <file> as CSV (Start (s),End (s),Decoder,"
+                       "Row,Text) instead of standard output."),
+        QStringLiteral("file")};
+    QCommandLineOption decodeThreshold{
+        QStringLiteral("decode-threshold"),
+        QStringLiteral("The logic levels of --decode: low,high in volts (a Schmitt trigger; "
+                       "default the middle of the sweep's range +- 10 % of it)."),
+        QStringLiteral("low,high")};
+
     void AddTo(QCommandLineParser& parser) const {
         parser.addOptions({help, version, print, printTo, port, simulate, oneRecord, exportCsv,
                            exportPng, measure, timeout});
@@ -133,6 +153,7 @@ struct Options {
         parser.addOption(measureSpeed);
         parser.addOption(acquire);
         parser.addOptions({logMeasurements, interval, logStat});
+        parser.addOptions({decode, decodeOut, decodeThreshold});
     }
 };
 
@@ -263,6 +284,41 @@ QString ParseSignalOption(const QCommandLineParser& parser, const Options& o,
 
 } // namespace
 
+namespace {
+
+// --decode, --decode-out and --decode-threshold; an empty text when they are
+// right. Whether the decoders and their options exist is the library's to
+// say when the run decodes.
+QString ParseDecodeOptions(const QCommandLineParser& parser, const Options& o,
+                           CommandLineOptions& options) {
+    const bool decoding = parser.isSet(o.decode);
+    if (!decoding && (parser.isSet(o.decodeOut) || parser.isSet(o.decodeThreshold)))
+        return QStringLiteral("--decode-out and --decode-threshold belong to --decode.");
+    if (!decoding)
+        return {};
+    if (!options.bOneRecord && options.record.isEmpty())
+        return QStringLiteral("--decode decodes the sweep of --one-record or the stream of "
+                              "--record; give one of them.");
+    for (const QString& stage : parser.values(o.decode)) {
+        std::string why;
+        if (!decode::ParseDecoderStage(stage.toStdString(), why))
+            return QStringLiteral("--decode: %1.").arg(QString::fromStdString(why));
+    }
+    if (!NamesAFile(parser, o.decodeOut))
+        return QStringLiteral("--decode-out needs a value.");
+    if (parser.isSet(o.decodeThreshold)) {
+        std::string why;
+        if (!decode::ParseThreshold(parser.value(o.decodeThreshold).toStdString(), why))
+            return QStringLiteral("--decode-threshold: %1.").arg(QString::fromStdString(why));
+    }
+    options.decode = parser.values(o.decode);
+    options.decodeOut = parser.value(o.decodeOut);
+    options.decodeThreshold = parser.value(o.decodeThreshold);
+    return {};
+}
+
+} // namespace
+
 bool CommandLineOptions::IsBatchRunBesidesRecording() const {
     return bPrint || !printTo.isEmpty() || bOneRecord || !exportCsv.isEmpty() ||
            !exportPng.isEmpty() || bMeasure || !exportSr.isEmpty() || !exportSpectrum.isEmpty();
@@ -368,6 +424,8 @@ CommandLineParse ParseCommandLine(const QStringList& arguments) {
     if (const QString wrong = ParseLogOptions(parser, o, options); !wrong.isEmpty())
         return Fail(wrong);
     if (const QString wrong = ParseSignalOption(parser, o, options); !wrong.isEmpty())
+        return Fail(wrong);
+    if (const QString wrong = ParseDecodeOptions(parser, o, options); !wrong.isEmpty())
         return Fail(wrong);
     if (parser.isSet(o.acquire)) {
         std::string why;

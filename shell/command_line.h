@@ -61,6 +61,14 @@ struct CommandLineOptions {
     // the start-up, as File > Open Recording does.
     QString openRecording;
 
+    // --decode: decoder stacks' stages as given ("uart:baudrate=9600"), in
+    // order; decoded from the sweep of --one-record or the stream of
+    // --record into --decode-out (standard output when empty), thresholded
+    // at --decode-threshold ("LOW,HIGH" volts; empty: the default).
+    QStringList decode;
+    QString decodeOut;
+    QString decodeThreshold;
+
     // True when the run produces its outputs and exits instead of opening a
     // window for the user.
     bool IsBatchRun() const;

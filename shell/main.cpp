@@ -10,6 +10,8 @@
 #include "shell/shutdown_signals.h"
 #include "storage/recording_file.h"
 
+#include "decode/decode_library.h"
+
 #include <QApplication>
 #include <cstdio>
 
@@ -117,6 +119,9 @@ int main(int argc, char** argv) {
         }
     }
     QApplication::setApplicationVersion(QStringLiteral(ZT_VERSION));
+    // Only where to look: the decoding plugin is loaded on first use.
+    decode::SetPluginCandidates(
+        decode::PluginCandidates(QCoreApplication::applicationDirPath().toStdU16String()));
     if (!batch && !server)
         InstallQtMessageBoxHandler();
     InstallSpeedNotice();

@@ -14,6 +14,7 @@
 #include "frame/source_setting.h"
 #include "frame/sweep_commands.h"
 #include "frame/trigger_options.h"
+#include "frame/window_decoding.h"
 #include "platform/message_box.h"
 #include "remote/remote_control.h"
 #include "resources/ids.h"
@@ -192,6 +193,7 @@ bool CSingleDocTemplate::OpenDocumentFile(const PortAccessStep& portAccess,
         InstallAutosetCommand(*m_pFrame, *m_pDoc, *m_pView);
         InstallReferenceCommand(*m_pFrame, *m_pDoc, *m_pView);
         InstallPersistenceCommand(*m_pFrame, *m_pView);
+        InstallWindowDecoding(*m_pFrame, *m_pDoc, *m_pView);
         m_pView->OnInitialUpdate();
     }
     if (!m_pDoc->OnNewDocument())

@@ -38,14 +38,14 @@ TEST_F(CommandsTest, MenuHasItsTextsAndMnemonics) {
     const QStringList expected{
         QStringLiteral("&File|&Print...\tCtrl+P|Print Pre&view|P&rint Setup...|-|E&xit|-|&Open "
                        "Recording...|&Export Sweep...|Export Pi&cture...|Export Sessio&n...|Open "
-                       "&Measurement Log..."),
+                       "&Measurement Log...|Export &Decoded..."),
         QStringLiteral(
             "&Tools|&Toolbar|Bidirectional capabilities testing|-|Test  A/D "
             "Converter|-|Save config when exit|Start with demo signal|Measure speed "
             "at start|-|Signal source...|Measure speed again|&Roll...|Remote "
             "control...|Log measurements...|-|Measurements|"
             "Spectrum|Grid|Trend|-|Save as Reference|Load Reference...|Clear Reference|-|"
-            "Persistence...|Clear Persistence"),
+            "Persistence...|Clear Persistence|-|Decode...|Decoding off|Decoded annotations"),
         QStringLiteral("T&rigger|Level to 50 %|Trigger options..."),
         QStringLiteral("&Acquire|Normal|Average...|High resolution...|Peak detect...|-|Autoset\tA"),
         QStringLiteral("&Help|&About Zephtora..."),

@@ -89,6 +89,20 @@ class FakeInstrument : public scpi::Instrument {
     std::string SourceDescription() const override { return source; }
     scpi::Refusal MeasureSpeed() override { return Call("measure speed"); }
     scpi::SweepTimingReport Timing() const override { return timing; }
+    scpi::Refusal SetDecode(const std::vector<std::string>& stages) override {
+        if (!refusal.empty())
+            return refusal;
+        decodeStages = stages;
+        return {};
+    }
+    std::vector<std::string> GetDecode() const override { return decodeStages; }
+    std::string DecodedCsv(std::string& why) override {
+        if (decodeStages.empty())
+            why = "decoding is off";
+        return decodeStages.empty() ? std::string() : decodedCsv;
+    }
+    std::vector<std::string> decodeStages;
+    std::string decodedCsv = "Start (s),End (s),Decoder,Row,Text\n0.001,0.002,uart,RX,A\n";
 
     scpi::Refusal Call(const char* name) {
         if (refusal.empty())

@@ -506,3 +506,30 @@ TEST_F(SessionTest, AutoscaleAsksTheWindowsAutoset) {
     EXPECT_EQ(m_instrument.calls, (std::vector<std::string>{"autoscale", "autoscale"}));
     EXPECT_EQ(NextError(), "0,\"No error\"\n");
 }
+namespace {
+
+// The decoder stack as quoted strings; the rows as a definite-length block,
+// since they hold line ends; a refusal in the library's words.
+TEST_F(SessionTest, DecodeSetupStacksQuotedDecodersAndDataIsABlockOfCsvLines) {
+    EXPECT_EQ(Send(":DEC:DATA?"), ""); // decoding off: no answer, an error
+    EXPECT_EQ(NextError().substr(0, 4), "-221");
+    Send(":DECode:SETup \"onewire_link\",\"onewire_network:show_all=yes\"");
+    EXPECT_EQ(m_instrument.decodeStages,
+              (std::vector<std::string>{"onewire_link", "onewire_network:show_all=yes"}));
+    EXPECT_EQ(Send(":DEC:SET?"), "\"onewire_link\",\"onewire_network:show_all=yes\"\n");
+    const std::string csv = m_instrument.decodedCsv;
+    EXPECT_EQ(Send(":DECode:DATA?"), "#2" + std::to_string(csv.size()) + csv + "\n");
+    EXPECT_EQ(NextError(), "0,\"No error\"\n");
+
+    Send(":DEC:SET uart");
+    EXPECT_EQ(NextError().substr(0, 4), "-104"); // a keyword, not a quoted decoder
+    m_instrument.refusal = "Protocol decoder 'uart' has no option 'bogus'.";
+    Send(":DEC:SET \"uart:bogus=1\"");
+    EXPECT_EQ(NextError(), "-224,\"Illegal parameter value;Protocol decoder 'uart' has no option "
+                           "'bogus'.\"\n");
+    m_instrument.refusal.clear();
+    Send(":DEC:SET \"\"");
+    EXPECT_EQ(Send(":DEC:SET?"), "\"\"\n");
+}
+
+} // namespace
