@@ -17,6 +17,18 @@ inline constexpr int kBaselineOffset = 10;
 // Height of the scrollable drawing area.
 inline constexpr int kScrollHeight = 500;
 
+// The heights above the baseline a line (cursor, zero line, trigger level)
+// can be dragged to in a view of this client height, over every vertical
+// scroll position; a line set beyond them could never be taken again.
+struct LineHeightRange {
+    int32_t lowest = 0;
+    int32_t highest = 0;
+};
+inline LineHeightRange ReachableLineHeights(int clientHeight) {
+    const int scrollHeight = clientHeight > kScrollHeight ? clientHeight : kScrollHeight;
+    return {clientHeight - kBaselineOffset - (scrollHeight - 1), clientHeight - kBaselineOffset};
+}
+
 // Width of the whole sweep as drawn: ceil(10 * timeBase) * count / 10, capped.
 uint32_t ComputeScrollWidth(float timeBase, uint32_t sampleCount);
 

@@ -3,16 +3,19 @@
 #include "acquisition/on_view.h"
 #include "acquisition/scope_doc.h"
 #include "acquisition/trigger_robustness.h"
+#include "display/trace.h"
 #include "frame/main_frame.h"
 #include "platform/message_box.h"
 #include "resources/ids.h"
 
+#include <QAbstractScrollArea>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QSettings>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,7 +74,22 @@ void SaveTriggerOptions(QSettings& profile, const CScopeDoc& doc) {
     profile.setValue(Key(kPositionKey), doc.m_nTriggerPosition.load());
 }
 
-bool SetTriggerLevelToMiddle(CScopeDoc& doc) {
+namespace {
+
+// At a large Y base the middle of the sweep can lie above anything the view
+// shows; the marker then stays at the nearest height it can be dragged from.
+int32_t WithinReach(int32_t level, const CMainFrame* frame) {
+    const auto* view =
+        frame ? qobject_cast<const QAbstractScrollArea*>(frame->centralWidget()) : nullptr;
+    if (!view)
+        return level;
+    const LineHeightRange reach = ReachableLineHeights(view->viewport()->height());
+    return std::clamp(level, reach.lowest, reach.highest);
+}
+
+} // namespace
+
+bool SetTriggerLevelToMiddle(CScopeDoc& doc, const CMainFrame* frame) {
     std::optional<int32_t> level;
     {
         const auto samples = doc.m_Samples.Lock();
@@ -80,7 +98,7 @@ bool SetTriggerLevelToMiddle(CScopeDoc& doc) {
     }
     if (!level)
         return false;
-    doc.m_nTriggerLevel = *level;
+    doc.m_nTriggerLevel = WithinReach(*level, frame);
     doc.UpdateAllViews(nullptr, 0);
     return true;
 }
@@ -93,7 +111,7 @@ CTriggerOptions::CTriggerOptions(CMainFrame& frame, CScopeDoc& doc)
 }
 
 void CTriggerOptions::OnLevelToMiddle() {
-    SetTriggerLevelToMiddle(m_doc);
+    SetTriggerLevelToMiddle(m_doc, &m_frame);
 }
 
 void CTriggerOptions::OnOptions() {

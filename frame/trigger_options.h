@@ -29,8 +29,10 @@ std::string ApplyTriggerOptions(CScopeDoc& doc, const TriggerOptions& options);
 // document's as it is.
 void LoadTriggerOptions(const QSettings& profile, CScopeDoc& doc);
 void SaveTriggerOptions(QSettings& profile, const CScopeDoc& doc);
-// The level at the middle of what is on view; false when nothing is.
-bool SetTriggerLevelToMiddle(CScopeDoc& doc);
+// The level at the middle of what is on view, kept within the heights the
+// frame's view can drag it to (when it has a view); false when nothing is on
+// view.
+bool SetTriggerLevelToMiddle(CScopeDoc& doc, const CMainFrame* frame = nullptr);
 
 class CTriggerOptions : public QObject {
   public:

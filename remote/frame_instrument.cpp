@@ -198,7 +198,7 @@ scpi::Refusal FrameInstrument::SetTriggerPosition(int percent) {
 scpi::Refusal FrameInstrument::SetTriggerLevelToMiddle() {
     if (auto busy = Busy(); !busy.empty())
         return busy;
-    if (!::SetTriggerLevelToMiddle(m_doc))
+    if (!::SetTriggerLevelToMiddle(m_doc, &m_frame))
         return "there is no sweep on view";
     return {};
 }

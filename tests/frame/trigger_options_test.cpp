@@ -2,10 +2,12 @@
 // profile that remembers them and "Level to 50 %".
 
 #include "frame/trigger_options.h"
-#include "frame_fixture.h"
 
+#include "display/trace.h"
+#include "frame_fixture.h"
 #include "resources/ids.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QSettings>
 #include <cmath>
@@ -119,6 +121,23 @@ TEST_F(TriggerOptionsTest, LevelToFiftyPercentTakesTheMiddleOfTheSweepOnView) {
     PublishCodes({40, 90, 200, 120});
     m_frame->OnCommand(ids::ID_TRIGGER_LEVEL_MIDDLE);
     EXPECT_EQ(m_doc->m_nTriggerLevel.load(), 180) << "(40 + 200) / 2 x 1.5";
+}
+
+// At a large Y base the middle lies above the highest height the view can
+// drag a line to: the marker stays where it can be taken again.
+TEST_F(TriggerOptionsTest, LevelToFiftyPercentStaysWithinTheViewsReach) {
+    InstallTriggerOptions(*m_frame, *m_doc);
+    auto* view = new QAbstractScrollArea;
+    m_frame->SetView(view);
+    view->viewport()->setFixedHeight(300);
+    m_doc->m_fYCorrection = 8.0f;
+    PublishCodes({200, 250});
+    m_frame->OnCommand(ids::ID_TRIGGER_LEVEL_MIDDLE);
+    const LineHeightRange reach = ReachableLineHeights(300);
+    EXPECT_EQ(m_doc->m_nTriggerLevel.load(), reach.highest) << "225 x 8 = 1800 is out of reach";
+    PublishCodes({0, 2});
+    m_frame->OnCommand(ids::ID_TRIGGER_LEVEL_MIDDLE);
+    EXPECT_EQ(m_doc->m_nTriggerLevel.load(), 8) << "within reach, the middle itself";
 }
 
 TEST_F(TriggerOptionsTest, LevelToFiftyPercentWithoutASweepChangesNothing) {
