@@ -17,14 +17,15 @@ QFont LabelFont() {
     return font;
 }
 
-int XOf(uint64_t sample, float timeBase) {
+// Samples before the trace's first one lie left of the picture (x < 0).
+int XOf(int64_t sample, float timeBase) {
     return static_cast<int>(std::lround(static_cast<double>(sample) * timeBase));
 }
 
 // The logic as line segments, one per run: only the edges cost anything,
 // so a long idle stretch is one line.
-void DrawDigitalRow(CDC& dc, const DecodeOverlay& overlay, float timeBase, int clientHeight,
-                    int left, int right) {
+void DrawDigitalRow(CDC& dc, const DecodeOverlay& overlay, int64_t origin, float timeBase,
+                    int clientHeight, int left, int right) {
     if (overlay.logic.empty())
         return;
     const OverlayBand band = DigitalRowBand(clientHeight);
@@ -37,8 +38,8 @@ void DrawDigitalRow(CDC& dc, const DecodeOverlay& overlay, float timeBase, int c
     for (std::size_t i = 1; i <= count; ++i) {
         if (i < count && overlay.logic[i] == overlay.logic[runStart])
             continue;
-        const int x0 = XOf(overlay.firstSample + runStart, timeBase);
-        const int x1 = XOf(overlay.firstSample + i, timeBase);
+        const int x0 = XOf(origin + static_cast<int64_t>(runStart), timeBase);
+        const int x1 = XOf(origin + static_cast<int64_t>(i), timeBase);
         if (x1 >= left && x0 <= right) {
             const int y = overlay.logic[runStart] ? high : low;
             dc.MoveTo(std::max(x0, left - 1), y);
@@ -88,16 +89,19 @@ OverlayBand AnnotationRowBand(int clientHeight, std::size_t row) {
     return {bottom - kAnnotationRowHeight, bottom};
 }
 
-void DrawDecodeOverlay(CDC& dc, const DecodeOverlay& overlay, float timeBase, int clientHeight,
-                       int left, int right) {
-    DrawDigitalRow(dc, overlay, timeBase, clientHeight, left, right);
+void DrawDecodeOverlay(CDC& dc, const DecodeOverlay& overlay, uint64_t traceStart, float timeBase,
+                       int clientHeight, int left, int right) {
+    // Where the first decoded sample sits, counted from the trace's first one.
+    const int64_t first =
+        static_cast<int64_t>(overlay.firstSample) - static_cast<int64_t>(traceStart);
+    DrawDigitalRow(dc, overlay, first, timeBase, clientHeight, left, right);
     const QFontMetrics metrics(LabelFont());
     const auto width = [&metrics](const std::string& text) {
         return metrics.horizontalAdvance(QString::fromStdString(text));
     };
     CFont font(kLabelPixelSize, QStringLiteral("Arial"));
     CFont* previousFont = dc.SelectObject(&font);
-    const int origin = XOf(overlay.firstSample, timeBase);
+    const int origin = XOf(first, timeBase);
     for (std::size_t r = 0; r < overlay.rows.size(); ++r) {
         const std::vector<AnnotationBox> boxes =
             LayoutAnnotationRow(overlay.rows[r].spans, timeBase, origin, width);

@@ -37,7 +37,9 @@ struct OverlayBand {
 OverlayBand DigitalRowBand(int clientHeight);
 OverlayBand AnnotationRowBand(int clientHeight, std::size_t row);
 
-// Draws the overlay for a trace whose sample i sits at x = i * timeBase
-// (logical coordinates); only the columns from left to right are drawn.
-void DrawDecodeOverlay(CDC& dc, const DecodeOverlay& overlay, float timeBase, int clientHeight,
-                       int left, int right);
+// Draws the overlay for a trace that begins at buffer sample traceStart (the
+// software trigger's alignment) and draws buffer sample traceStart + i at
+// x = i * timeBase (logical coordinates); only the columns from left to right
+// are drawn.
+void DrawDecodeOverlay(CDC& dc, const DecodeOverlay& overlay, uint64_t traceStart, float timeBase,
+                       int clientHeight, int left, int right);

@@ -249,11 +249,14 @@ void CScopeView::OnDraw(CDC* pDC) {
         if (dc.IsPrinting() || !DrawOverview(dc, geometry)) {
             DrawSweep(dc, trigger, sampleCount, geometry);
             DrawGapMarks(dc, onView, settings.timeBase);
+        } else {
+            m_nLastTraceStart = 0; // the overview draws from the first sample
         }
     }
     if (m_pDecodeOverlay) {
         const int left = pDC->IsPrinting() ? 0 : GetDeviceScrollPosition().x;
-        DrawDecodeOverlay(dc, *m_pDecodeOverlay, settings.timeBase, client.height, left,
+        DrawDecodeOverlay(dc, *m_pDecodeOverlay, m_nLastTraceStart, settings.timeBase,
+                          client.height, left,
                           left + std::max(client.width, static_cast<int>(lineWidth)));
     }
     // 12. Everything selected goes back before the objects go.
@@ -327,6 +330,8 @@ void CScopeView::SetDecodeOverlay(std::shared_ptr<const DecodeOverlay> overlay) 
 }
 
 void CScopeView::ShowSample(uint64_t sample) {
+    // The view counts from the trace's first sample (the trigger's alignment).
+    sample = sample > m_nLastTraceStart ? sample - m_nLastTraceStart : 0;
     const uint64_t half = m_window.Visible() / 2;
     m_window.MoveTo(static_cast<int64_t>(sample > half ? sample - half : 0));
     AfterKeyMove();

@@ -17,12 +17,12 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 200;
 
-QImage Draw(const DecodeOverlay& overlay, float timeBase) {
+QImage Draw(const DecodeOverlay& overlay, float timeBase, uint64_t traceStart = 0) {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
     CPainterDC dc(&painter, QRect(0, 0, kWidth, kHeight), false);
-    DrawDecodeOverlay(dc, overlay, timeBase, kHeight, 0, kWidth);
+    DrawDecodeOverlay(dc, overlay, traceStart, timeBase, kHeight, 0, kWidth);
     dc.Flush();
     return image;
 }
@@ -68,6 +68,30 @@ TEST(DecodeOverlay, RowsAreDrawnInTheirBandsOnly) {
     // Above the rows the trace's area is left alone.
     for (int y = 0; y < second.top; ++y)
         ASSERT_FALSE(RowLit(image, y)) << "row " << y;
+}
+
+// A triggered trace begins at its crossing, not at the buffer's first sample:
+// the rows move left with it, so an edge sits under the trace's same sample.
+TEST(DecodeOverlay, RowsFollowTheTracesTriggerAlignment) {
+    DecodeOverlay overlay;
+    overlay.logic.assign(300, 1);
+    std::fill(overlay.logic.begin() + 150, overlay.logic.end(), 0);
+    overlay.rows.push_back({"uart: RX", {{160, 200, "B", "B"}}});
+    const OverlayBand digital = DigitalRowBand(kHeight);
+    const OverlayBand first = AnnotationRowBand(kHeight, 0);
+    const int middle = (first.top + first.bottom) / 2;
+    struct Case {
+        uint64_t traceStart;
+        int edgeX; // (150 - traceStart) x 2
+    };
+    for (const Case c : {Case{0, 300}, Case{100, 100}, Case{140, 20}}) {
+        const QImage image = Draw(overlay, 2.0f, c.traceStart);
+        EXPECT_NE(image.pixel(c.edgeX - 4, digital.top + 1), qRgb(0, 0, 0)) << c.traceStart;
+        EXPECT_EQ(image.pixel(c.edgeX + 4, digital.top + 1), qRgb(0, 0, 0)) << c.traceStart;
+        EXPECT_NE(image.pixel(c.edgeX + 4, digital.bottom - 1), qRgb(0, 0, 0)) << c.traceStart;
+        EXPECT_NE(image.pixel(c.edgeX + 40, middle), qRgb(0, 0, 0)) << c.traceStart;
+        EXPECT_EQ(image.pixel(c.edgeX - 4, middle), qRgb(0, 0, 0)) << c.traceStart;
+    }
 }
 
 // In the view itself: the rows at the bottom of the window, under the
