@@ -114,6 +114,11 @@ def exercise(port):
         volts = [float(fields[3]) + w * float(fields[2]) for w in words]
         check(abs(percentile(volts, 0.9) - 4.0) < 0.1, 'high level %.3f V' % percentile(volts, 0.9))
         check(any(w % 256 for w in words), 'no value between the codes')
+        # Back to plain sweeps: the acquisition type is the window's choice
+        # and outlives *RST, and the next client's long record would take
+        # sixteen conversions a sample.
+        scope.write(':ACQ:TYPE NORM')
+        check(scope.query(':ACQ:TYPE?').startswith('NORM'), 'acquisition type not back to normal')
         scope.write('*RST')
         check(scope.query(':WAV:FORM?') == 'BYTE', 'format not reset')
     finally:
