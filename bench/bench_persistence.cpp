@@ -8,6 +8,7 @@
 // with the sweep held (only the layer drawn). Run with QT_QPA_PLATFORM=offscreen.
 
 #include "acquisition/scope_doc.h"
+#include "bench/calibrator_scene.h"
 #include "display/painter_dc.h"
 #include "display/persistence_layer.h"
 #include "display/scope_view.h"
@@ -22,20 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kSamples = 1'000'000;
-
-// The simulated calibrator as the converter sees it: 1 kHz at about 1 us per
-// sample, a little noise.
-void FillCalibrator(uint8_t* samples, uint32_t count) {
-    uint32_t noise = 12345;
-    for (uint32_t i = 0; i < count + 16; ++i) {
-        noise = noise * 1103515245u + 12345u;
-        const double phase = std::fmod(i, 1000.0) / 1000.0;
-        const int value = (phase < 0.5 ? 200 : 40) + int((noise >> 16) % 5) - 2;
-        samples[i] = static_cast<uint8_t>(value);
-    }
-}
-
 struct WorstCase {
     WorstCase() {
         // Both halves of the buffer hold the calibrator, so every publish
@@ -43,19 +30,7 @@ struct WorstCase {
         FillCalibrator(doc->m_Samples.CaptureBuffer(), kSamples);
         doc->m_Samples.Publish(kSamples, 1.0f);
         FillCalibrator(doc->m_Samples.CaptureBuffer(), kSamples);
-        doc->m_nSampleCount = kSamples;
-        doc->m_fTimeBase = 0.025f;
-        doc->m_bShowTrace = 1;
-        doc->m_nTriggerMode = 1;
-        doc->m_nTriggerLevel = 120;
-        doc->m_nDemoMode = 1;
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.resize(1000, 500);
-        view.show();
-        view.OnInitialUpdate();
-        view.m_ptBoxStart = {200, 100};
-        view.m_ptBoxEnd = {450, 300};
+        SetUpWorstCase(*doc, view);
     }
     void Paint() {
         CPainterDC dc(&painter, window.rect(), false);
