@@ -50,6 +50,23 @@ int LevelAmong(const std::array<float, kPersistenceLevels>& thresholds, float hi
 
 } // namespace
 
+namespace {
+
+// The first sample after i drawn right of column x (x counted as TraceX
+// counts, from the trace's start), or last: from the column's edge, then
+// stepped past float rounding, instead of a look at every sample.
+uint32_t FirstSampleRightOf(int x, uint32_t i, uint32_t start, uint32_t last, float timeBase) {
+    const double edge = start + std::ceil((x + 1) / static_cast<double>(timeBase));
+    uint32_t end = static_cast<uint32_t>(std::clamp<double>(edge, i + 1.0, last));
+    while (end > i + 1 && TraceX(end - 1, start, timeBase) > x)
+        --end;
+    while (end < last && TraceX(end, start, timeBase) <= x)
+        ++end;
+    return end;
+}
+
+} // namespace
+
 int PersistenceLevel(double hits) {
     const auto& t = LevelThresholds();
     return static_cast<int>(std::upper_bound(t.begin(), t.end(), hits) - t.begin());
@@ -135,10 +152,9 @@ void Persistence::AddSweep(std::span<const uint8_t> samples, uint32_t start, uin
     int previousX = TraceX(i, start, timeBase) - frame.scrollX - 1;
     int previousY = TraceY(samples[i], g);
     while (i < last) {
-        const int x = TraceX(i, start, timeBase) - frame.scrollX;
-        uint32_t runEnd = i + 1;
-        while (runEnd < last && TraceX(runEnd, start, timeBase) - frame.scrollX == x)
-            ++runEnd;
+        const int traceX = TraceX(i, start, timeBase);
+        const int x = traceX - frame.scrollX;
+        const uint32_t runEnd = FirstSampleRightOf(traceX, i, start, last, timeBase);
         const CodeSummary s = SummarizeCodes(samples.subspan(i, runEnd - i));
         const int firstY = TraceY(s.first, g);
         // Where the trace enters this column: straight from the previous
