@@ -10,19 +10,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-CTrendCommands::CTrendCommands(CMainFrame& frame)
-    : QObject(&frame), m_frame(frame), m_pDock(new CTrendDock(&frame)) {
-    // Beside the view, as the other docks: the view keeps its height.
-    frame.addDockWidget(Qt::RightDockWidgetArea, m_pDock);
-    m_pDock->hide();
+CTrendCommands::CTrendCommands(CMainFrame& frame) : QObject(&frame), m_frame(frame) {
     m_promptOpenName = [this] {
         return QFileDialog::getOpenFileName(&m_frame, QStringLiteral("Open Measurement Log"),
                                             QString(),
                                             QStringLiteral("CSV files (*.csv);;All files (*)"));
     };
     frame.Action(ids::ID_VIEW_TREND)->setCheckable(true);
-    connect(m_pDock, &QDockWidget::visibilityChanged, this,
-            [this](bool) { m_frame.Action(ids::ID_VIEW_TREND)->setChecked(!m_pDock->isHidden()); });
     frame.SetCommandHandler(ids::ID_FILE_OPEN_MEASUREMENT_LOG, [this] { OnOpenMeasurementLog(); });
     frame.SetCommandHandler(ids::ID_VIEW_TREND, [this] { OnTrend(); });
     // The log the window writes, as it grows.
@@ -33,11 +27,11 @@ CTrendCommands::CTrendCommands(CMainFrame& frame)
             const storage::MeasurementLogPlan& plan = control.Log().Plan();
             if (m_pLiveLog != &control) {
                 m_pLiveLog = &control;
-                m_pDock->StartLive(storage::MeasurementLogColumns(plan),
-                                   QFileInfo(control.Request().file).fileName());
+                Dock()->StartLive(storage::MeasurementLogColumns(plan),
+                                  QFileInfo(control.Request().file).fileName());
                 ShowDock(true);
             }
-            m_pDock->AddRow(
+            Dock()->AddRow(
                 std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch())
                     .count(),
                 storage::MeasurementLogValues(plan, interval));
@@ -59,17 +53,34 @@ bool CTrendCommands::OpenMeasurementLog(const QString& file) {
         return false;
     }
     m_pLiveLog = nullptr;
-    m_pDock->ShowTable(std::move(*table), QFileInfo(file).fileName());
+    Dock()->ShowTable(std::move(*table), QFileInfo(file).fileName());
     ShowDock(true);
     return true;
 }
 
+CTrendDock* CTrendCommands::Dock() {
+    // Made on first use: the chart library's widgets cost start-up time and
+    // memory that a window which never plots a trend need not pay.
+    if (!m_pDock) {
+        m_pDock = new CTrendDock(&m_frame);
+        // Beside the view, as the other docks: the view keeps its height.
+        m_frame.addDockWidget(Qt::RightDockWidgetArea, m_pDock);
+        m_pDock->hide();
+        connect(m_pDock, &QDockWidget::visibilityChanged, this, [this](bool) {
+            m_frame.Action(ids::ID_VIEW_TREND)->setChecked(!m_pDock->isHidden());
+        });
+    }
+    return m_pDock;
+}
+
 void CTrendCommands::OnTrend() {
-    ShowDock(m_pDock->isHidden());
+    ShowDock(!m_pDock || m_pDock->isHidden());
 }
 
 void CTrendCommands::ShowDock(bool show) {
-    m_pDock->setVisible(show);
+    if (!show && !m_pDock)
+        return;
+    Dock()->setVisible(show);
     m_frame.Action(ids::ID_VIEW_TREND)->setChecked(show);
 }
 

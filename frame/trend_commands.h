@@ -18,7 +18,8 @@ class CTrendCommands : public QObject {
     // said in a box.
     bool OpenMeasurementLog(const QString& file);
     void OnTrend();
-    CTrendDock* Dock() const { return m_pDock; }
+    // The dock, made on first use.
+    CTrendDock* Dock();
 
     // The file dialog's answer ("" to cancel); tests answer it.
     std::function<QString()> m_promptOpenName;
@@ -27,7 +28,7 @@ class CTrendCommands : public QObject {
     void ShowDock(bool show);
 
     CMainFrame& m_frame;
-    CTrendDock* m_pDock;
+    CTrendDock* m_pDock = nullptr;
     const void* m_pLiveLog = nullptr; // the running log the dock follows
 };
 
