@@ -163,6 +163,13 @@ struct Session {
     bool started = false; // anything sent yet
 };
 
+// A class's names: each item of the library's list is a null-terminated
+// array {name, description}, not a list (as its header comment says).
+const char* const* ClassNames(const srd_decoder* decoder, int annotationClass) {
+    return static_cast<const char* const*>(
+        g_slist_nth_data(decoder->annotations, static_cast<guint>(annotationClass)));
+}
+
 // The description of the row that holds an annotation class; where no row
 // does, the class's own description.
 const char* RowOf(const srd_decoder* decoder, int annotationClass) {
@@ -172,17 +179,13 @@ const char* RowOf(const srd_decoder* decoder, int annotationClass) {
             if (GPOINTER_TO_INT(member->data) == annotationClass)
                 return row->desc;
     }
-    const auto* names =
-        static_cast<const GSList*>(g_slist_nth_data(decoder->annotations, annotationClass));
-    if (names && names->next)
-        return static_cast<const char*>(names->next->data);
-    return "";
+    const char* const* names = ClassNames(decoder, annotationClass);
+    return names && names[0] && names[1] ? names[1] : "";
 }
 
 const char* ClassName(const srd_decoder* decoder, int annotationClass) {
-    const auto* names =
-        static_cast<const GSList*>(g_slist_nth_data(decoder->annotations, annotationClass));
-    return names ? static_cast<const char*>(names->data) : "";
+    const char* const* names = ClassNames(decoder, annotationClass);
+    return names && names[0] ? names[0] : "";
 }
 
 void PassAnnotation(srd_proto_data* data, void* context) {

@@ -112,6 +112,25 @@ TEST_F(DecodeSweepTest, StackedDecodersEachGiveTheirRows) {
     EXPECT_TRUE(decoded.ok) << decoded.error;
 }
 
+TEST_F(DecodeSweepTest, ClassesOutsideAnyRowAreNamedByTheirDescription) {
+    // The network layer declares no rows: each of its annotations is shown
+    // on the row its class describes. The UART line read as 1-Wire gives
+    // the link layer resets and bits, so the network layer speaks.
+    const auto decoded = DecodeSweep(
+        DecodeRequest{{{"onewire_link", {}}, {"onewire_network", {}}}, {}},
+        decode_test::UartSweep("Zephtora", 9600, 20'000, 10.0), 10.0, decode_test::kVoltsPerCode);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    std::size_t network = 0;
+    for (const decode::DecodedRow& row : decoded.rows) {
+        if (row.decoder != "onewire_network")
+            continue;
+        ++network;
+        EXPECT_EQ(row.annotationClass, "text");
+        EXPECT_EQ(row.row, "Human-readable text");
+    }
+    EXPECT_GT(network, 0u);
+}
+
 TEST_F(DecodeSweepTest, GapsAreTheLastLevelHeld) {
     // 'A' sent in two pieces with a stretch of idle left out between them.
     std::vector<uint8_t> levels;

@@ -165,6 +165,121 @@ TEST_F(WindowDecodingTest, RefusedOptionIsSaidAndLeavesDecodingOff) {
     EXPECT_FALSE(m_boxes.back().text.empty());
 }
 
+// A stack chosen in the dialog: the first decoder with one option, a
+// decoder stacked on it with one of its own (none when its name is empty).
+struct StackChoice {
+    QString first, firstOption, firstValue;
+    QString upper, upperOption, upperValue;
+    QStringList stages; // what the dialog gives and the profile keeps
+};
+
+// A failing case names itself by the stages it expects.
+void PrintTo(const StackChoice& choice, std::ostream* out) {
+    *out << choice.stages.join(QLatin1Char(' ')).toStdString();
+}
+
+class DecodeStackOptionsTest : public WindowDecodingTest,
+                               public ::testing::WithParamInterface<StackChoice> {
+  protected:
+    // Fills the dialog in as a user would; false when an editor is missing.
+    static bool Fill(CDecodeDialog& dialog, const StackChoice& choice) {
+        dialog.DecoderChoice()->setCurrentIndex(dialog.DecoderChoice()->findData(choice.first));
+        dialog.StackChoice()->setCurrentIndex(dialog.StackChoice()->findData(choice.upper));
+        return SetValue(dialog.OptionEditor(choice.firstOption), choice.firstValue) &&
+               (choice.upperOption.isEmpty() ||
+                SetValue(dialog.StackedOptionEditor(choice.upperOption), choice.upperValue));
+    }
+
+    static bool SetValue(QWidget* editor, const QString& value) {
+        if (auto* list = qobject_cast<QComboBox*>(editor)) {
+            list->setCurrentText(value);
+            return list->currentText() == value;
+        }
+        auto* field = qobject_cast<QLineEdit*>(editor);
+        if (field)
+            field->setText(value);
+        return field != nullptr;
+    }
+
+    static QString ValueOf(const QWidget* editor) {
+        if (const auto* list = qobject_cast<const QComboBox*>(editor))
+            return list->currentText();
+        const auto* field = qobject_cast<const QLineEdit*>(editor);
+        return field ? field->text() : QStringLiteral("(no editor)");
+    }
+};
+
+TEST_P(DecodeStackOptionsTest, StackedOptionsAreCarriedAndShownAgain) {
+    const StackChoice& choice = GetParam();
+    PublishUart(20'000);
+    m_decoding->m_runDialog = [&choice](CDecodeDialog& dialog) { return Fill(dialog, choice); };
+    m_frame->OnCommand(ids::ID_DECODE);
+    ASSERT_TRUE(m_decoding->On()) << (m_boxes.empty() ? "" : m_boxes.back().text);
+    EXPECT_EQ(QSettings().value(CWindowDecoding::kStagesKey).toStringList(), choice.stages);
+
+    // Reopened: the dialog starts from the remembered stack, options and all.
+    bool reopened = false;
+    m_decoding->m_runDialog = [&](CDecodeDialog& dialog) {
+        reopened = true;
+        EXPECT_EQ(dialog.DecoderChoice()->currentData().toString(), choice.first);
+        EXPECT_EQ(dialog.StackChoice()->currentData().toString(), choice.upper);
+        EXPECT_EQ(ValueOf(dialog.OptionEditor(choice.firstOption)), choice.firstValue);
+        if (!choice.upperOption.isEmpty()) {
+            EXPECT_EQ(ValueOf(dialog.StackedOptionEditor(choice.upperOption)), choice.upperValue);
+        }
+        // The first decoder's options are not offered again as the stacked one's.
+        EXPECT_EQ(dialog.StackedOptionEditor(choice.firstOption), nullptr);
+        EXPECT_EQ(dialog.Stages(), choice.stages);
+        return false;
+    };
+    m_frame->OnCommand(ids::ID_DECODE);
+    EXPECT_TRUE(reopened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, DecodeStackOptionsTest,
+                         ::testing::Values(
+                             // A list of values on the stacked decoder, and a field.
+                             StackChoice{"uart",
+                                         "baudrate",
+                                         "9600",
+                                         "modbus",
+                                         "framegap",
+                                         "40",
+                                         {"uart:baudrate=9600", "modbus:framegap=40"}},
+                             StackChoice{"uart",
+                                         "baudrate",
+                                         "9600",
+                                         "modbus",
+                                         "scchannel",
+                                         "TX",
+                                         {"uart:baudrate=9600", "modbus:scchannel=TX"}},
+                             // A stacked decoder without options of its own.
+                             StackChoice{"onewire_link",
+                                         "overdrive",
+                                         "yes",
+                                         "onewire_network",
+                                         "",
+                                         "",
+                                         {"onewire_link:overdrive=yes", "onewire_network"}}));
+
+TEST_F(WindowDecodingTest, RefusedOptionOfStackedDecoderIsSaid) {
+    m_decoding->m_runDialog = [](CDecodeDialog& dialog) {
+        dialog.DecoderChoice()->setCurrentIndex(
+            dialog.DecoderChoice()->findData(QStringLiteral("uart")));
+        dialog.StackChoice()->setCurrentIndex(
+            dialog.StackChoice()->findData(QStringLiteral("modbus")));
+        auto* gap =
+            qobject_cast<QLineEdit*>(dialog.StackedOptionEditor(QStringLiteral("framegap")));
+        if (gap)
+            gap->setText(QStringLiteral("wide"));
+        return gap != nullptr;
+    };
+    m_frame->OnCommand(ids::ID_DECODE);
+    EXPECT_FALSE(m_decoding->On());
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_NE(m_boxes.back().text.find("framegap"), std::string::npos) << m_boxes.back().text;
+}
+
 TEST_F(WindowDecodingTest, ClickOnLineMovesTheViewThere) {
     // A sweep far wider than the screen, its bytes near the end.
     const uint32_t count = 60'000;
