@@ -139,6 +139,14 @@ std::chrono::microseconds ThreadCpuTime() {
 // A whole sweep of 999,983 samples (a prime: FFTW's slowest length, most of
 // a second) is transformed on the worker: no turn of the window's event loop
 // takes more than 20 ms of its thread while it is computed and shown.
+// The goal is a Release build's; a sanitizer's instrumented copy of the
+// sweep on the window's side takes several times as long.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kLongestWindowTurn{200};
+#else
+constexpr std::chrono::milliseconds kLongestWindowTurn{20};
+#endif
+
 TEST_F(ReadingAidsTest, TheSpectrumOfAPrimeLengthSweepNeverHoldsUpTheWindow) {
     Install();
     Start();
@@ -169,7 +177,7 @@ TEST_F(ReadingAidsTest, TheSpectrumOfAPrimeLengthSweepNeverHoldsUpTheWindow) {
     EXPECT_TRUE(dock->LengthLabel()->text().startsWith(QStringLiteral("FFT of 999983 samples")))
         << dock->LengthLabel()->text().toStdString();
     RecordProperty("longest_turn_us", static_cast<int>(longest.count()));
-    EXPECT_LE(longest, std::chrono::milliseconds(20)) << longest.count() << " us";
+    EXPECT_LE(longest, kLongestWindowTurn) << longest.count() << " us";
 }
 
 TEST_F(ReadingAidsTest, GridIsOffByDefaultAndRemembered) {

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -98,13 +100,19 @@ TEST(SpectrumWorker, ComputesTheSpectrumAndItsPeak) {
 
 TEST(SpectrumWorker, GoesWhileAJobWaitsWithoutComputingIt) {
     GatedCompute gate;
-    {
-        SpectrumWorker worker({}, [&](const SpectrumJob& job) { return gate(job); });
-        worker.Submit(JobOfLength(10));
-        gate.WaitStarted();
-        worker.Submit(JobOfLength(20));
-        gate.Open(); // the destructor drops the 20 and waits for the 10
-    }
+    auto worker = std::make_unique<SpectrumWorker>(
+        std::function<void()>{}, [&](const SpectrumJob& job) { return gate(job); });
+    worker->Submit(JobOfLength(10));
+    gate.WaitStarted();
+    worker->Submit(JobOfLength(20));
+    // The destructor drops the 20 and waits for the 10. The gate opens only
+    // once it has begun: opened first, the worker could take the 20 before
+    // the destructor came to drop it. The destructor only takes the lock and
+    // sets a flag before it waits, so a short pause lets it get there.
+    std::thread destroyer([&worker] { worker.reset(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    gate.Open();
+    destroyer.join();
     EXPECT_EQ(gate.Seen(), (std::vector<std::size_t>{10}));
 }
 
