@@ -1,18 +1,14 @@
 #include "display/line_raster.h"
 
+#include "display/wide_product.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-// Coordinates are an int plus an int offset, so steps and minor fit in 34 bits
-// and the product below needs more than 64.
-#if defined(__SIZEOF_INT128__)
-__extension__ typedef __int128 Wide;
-#else
-using Wide = long double; // may round, but only for lines millions of pixels long
-#endif
+using Wide = WideProduct;
 
 // Pixel k (0 <= k < steps) of a line along its longer axis: the shorter axis
 // moves by round(k * minor / steps), halves rounded away from the start.

@@ -1,16 +1,14 @@
 #include "display/row_order_raster.h"
 
+#include "display/wide_product.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 
 namespace {
 
-#if defined(__SIZEOF_INT128__)
-__extension__ typedef __int128 Wide;
-#else
-using Wide = long double; // may round, but only for lines millions of pixels long
-#endif
+using Wide = WideProduct;
 
 // Columns written together: a band's row is 4 KiB of pixels, one page, which
 // the stores fill front to back.
