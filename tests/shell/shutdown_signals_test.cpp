@@ -184,8 +184,9 @@ TEST(BatchSignal, StopsTheSweepWritesNothingAndEndsWithStatusFour) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ConfigRecord record;
-    // A sweep of a minute: 1,000,000 samples of 52 bus cycles, behind the
-    // hardware trigger.
+    // A sweep of many minutes: 1,000,000 samples of 52 bus cycles, each the
+    // mean of 64 conversions, behind the hardware trigger. A sweep of only a
+    // minute could end first on a loaded machine under a sanitizer.
     record.nWaitCycles = 50;
     record.nSampleCount = 1'000'000;
     record.nTriggerLevel = 26;
@@ -209,7 +210,8 @@ TEST(BatchSignal, StopsTheSweepWritesNothingAndEndsWithStatusFour) {
     program.setWorkingDirectory(dir.path());
     const ProgramEnvironment environment;
     environment.ApplyTo(program);
-    program.start(ProgramPath(), {"--simulate", "--export-csv", "sweep.csv", "--timeout", "600"});
+    program.start(ProgramPath(), {"--simulate", "--acquire", "hires:64", "--export-csv",
+                                  "sweep.csv", "--timeout", "600"});
     ASSERT_TRUE(program.waitForStarted(30000));
     const bool watching = WaitUntilWatching(program);
     ASSERT_TRUE(watching) << "the run never started watching the signals";
