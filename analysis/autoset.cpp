@@ -109,16 +109,18 @@ std::optional<double> PeriodicFrequency(const AutosetInput& in, const Swing& swi
     return peak->frequencyHz;
 }
 
+} // namespace
+
 std::string FormatFrequency(double hz) {
     char text[64];
-    if (hz >= 1000.0)
+    // Three digits: a value that rounds up to 1000 Hz (999.7) is 1 kHz, not
+    // "1e+03 Hz".
+    if (hz >= 999.5)
         std::snprintf(text, sizeof text, "%.3g kHz", hz / 1000.0);
     else
         std::snprintf(text, sizeof text, "%.3g Hz", hz);
     return text;
 }
-
-} // namespace
 
 double PeriodsOnView(double periodSamples, float timeBase, int viewWidth, std::size_t sweepLength) {
     if (!(periodSamples > 0.0) || !(timeBase > 0.0f) || viewWidth <= 0)
@@ -153,9 +155,15 @@ AutosetResult Autoset(const AutosetInput& in) {
         const double periodSamples = 1e6 / (*frequency * in.samplePeriodUs);
         result.timeBasePosition =
             ChooseTimeBase(in.timeBase, periodSamples, in.viewWidth, in.codes.size());
-        result.triggerLevel = MidRangeTriggerLevel(in.codes, yScale);
-        result.message =
-            "Autoset: " + FormatFrequency(*frequency) + ", time base, Y base and trigger set.";
+        if (in.triggerApplies) {
+            result.triggerLevel = MidRangeTriggerLevel(in.codes, yScale);
+            result.message =
+                "Autoset: " + FormatFrequency(*frequency) + ", time base, Y base and trigger set.";
+        } else {
+            result.message = "Autoset: " + FormatFrequency(*frequency) +
+                             ", time base and Y base set; the trigger does not apply to the "
+                             "roll or a recording and was left as it was.";
+        }
     } else if (result.finding == AutosetFinding::kSteady) {
         result.message = "Autoset: a steady (DC) level, no period to set the time base by; "
                          "only the vertical scale changed.";

@@ -37,6 +37,9 @@ struct AutosetInput {
     int traceHeight = 0;            // pixels from the baseline to the top of the view
     SliderScale timeBase;
     SliderScale yBase;
+    // False for samples no trigger lines up (the roll, a recording): the
+    // trigger is then left as it is, and the message says why.
+    bool triggerApplies = true;
 };
 
 enum class AutosetFinding {
@@ -58,12 +61,15 @@ struct AutosetResult {
     double frequencyHz = 0.0;            // kPeriodic only
     std::optional<int> timeBasePosition; // kPeriodic only
     std::optional<int> yBasePosition;    // unless kNoSamples
-    std::optional<int32_t> triggerLevel; // pixels above the baseline, kPeriodic only
+    std::optional<int32_t> triggerLevel; // pixels above the baseline, kPeriodic with a trigger
     bool clipped = false;                // the converter's end codes are reached
     std::string message;                 // what was done, for the status line
 };
 
 AutosetResult Autoset(const AutosetInput& input);
+
+// A frequency as the message says it, to three digits: "2.5 kHz", "50 Hz".
+std::string FormatFrequency(double hz);
 
 // The periods a view of the given width shows at timeBase pixels per sample:
 // no more than the sweep holds.

@@ -12,16 +12,16 @@ double SteadySeconds() {
 }
 
 PersistenceLayer::PersistenceLayer(CScopeView& view, std::function<double()> now)
-    : m_view(view), m_store(std::move(now)) {}
+    : m_view(view), m_pViewAlive(&view), m_store(std::move(now)) {}
 
 PersistenceLayer::~PersistenceLayer() {
-    if (m_bOn)
+    if (m_bOn && m_pViewAlive)
         m_view.SetUnderTraceLayer(nullptr);
 }
 
 void PersistenceLayer::TurnOn(std::optional<double> fadeSeconds) {
     m_store.SetFadeSeconds(fadeSeconds);
-    m_addedGeneration.reset();
+    m_added.reset();
     m_bOn = true;
     m_view.SetUnderTraceLayer(
         [this](CDC& dc, const TraceGeometry& geometry, const TriggerSettings& trigger,
@@ -48,8 +48,10 @@ void PersistenceLayer::Paint(CDC& dc, const TraceGeometry& geometry, const Trigg
         // A sweep not seen before joins the earlier ones, aligned as the
         // trace will draw it.
         const auto samples = doc.m_Samples.Lock();
-        if (m_addedGeneration != samples.generation()) {
-            m_addedGeneration = samples.generation();
+        const Added shown{samples.generation(), samples.description().sourceStart, samples.first(),
+                          samples.count()};
+        if (m_added != shown) {
+            m_added = shown;
             const std::span<const uint8_t> buffer(samples.data(), SampleBuffer::kSize);
             const uint32_t start = FindTriggerStart(buffer, sampleCount, trigger);
             m_store.AddSweep(buffer, start, sampleCount, frame);

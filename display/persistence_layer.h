@@ -1,11 +1,12 @@
 #pragma once
 // Persistence on a view: while on, every sweep the view paints for the first
-// time is added to the accumulation (display/persistence.h), and the layer is
-// drawn beneath the trace on the screen, in Export Picture and in print. Off
-// (the default), the view has no layer and paints as it always did.
+// time (a new live sweep, or new samples of the roll or a recording) is added to the accumulation
+// (display/persistence.h), and the layer is drawn beneath the trace on the screen, in Export
+// Picture and in print. Off (the default), the view has no layer and paints as it always did.
 
 #include "display/persistence.h"
 
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,9 +30,21 @@ class PersistenceLayer {
     void Paint(CDC& dc, const TraceGeometry& geometry, const TriggerSettings& trigger,
                uint32_t sampleCount);
     CScopeView& m_view;
+    // The view may be deleted first (a frame deletes its children in the
+    // order they came, the view before the commands installed on it).
+    QPointer<CScopeView> m_pViewAlive;
     Persistence m_store;
     bool m_bOn = false;
-    std::optional<uint64_t> m_addedGeneration;
+    // What the last sweep added was: the roll and a recording rewrite the
+    // buffer in place (no new sweep), so their place in the source counts.
+    struct Added {
+        uint64_t generation = 0;
+        uint64_t sourceStart = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+        bool operator==(const Added&) const = default;
+    };
+    std::optional<Added> m_added;
 };
 
 // The steady clock in seconds.

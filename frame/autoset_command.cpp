@@ -51,6 +51,9 @@ analysis::AutosetResult ApplyAutoset(CMainFrame& frame, CScopeDoc& doc, const CS
     input.traceHeight = view.viewport()->height() - kBaselineOffset;
     input.timeBase = ScaleOf(*bar.Slider(ids::IDC_TIMEBASE_SLIDER), &TimeBaseForPosition);
     input.yBase = ScaleOf(*bar.Slider(ids::IDC_YBASE_SLIDER), &YCorrectionForPosition);
+    // The roll and a recording show samples no trigger found; the live
+    // trigger is for the sweeps after them.
+    input.triggerApplies = doc.m_Samples.Lock().description().triggerApplies;
     const analysis::AutosetResult result = analysis::Autoset(input);
     if (result.yBasePosition)
         frame.SetSliderPos(ids::IDC_YBASE_SLIDER, *result.yBasePosition);

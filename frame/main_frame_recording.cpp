@@ -62,7 +62,19 @@ void CMainFrame::OpenRecording(const QString& file) {
                 },
                 Qt::QueuedConnection);
         });
-        m_pRecording->SetMovedHandler([this] { ShowRecordingLabel(); });
+        // The part in the buffer moved (the view asked for it, often while
+        // it paints): the measurements and their statistics follow once the
+        // paint is over.
+        m_pRecording->SetMovedHandler([this] {
+            ShowRecordingLabel();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (RecordingOpen() && m_pActiveDoc)
+                        m_pActiveDoc->UpdateAllViews(nullptr, 0);
+                },
+                Qt::QueuedConnection);
+        });
         m_pRecording->SetOverviewHandler([this] {
             ShowRecordingLabel();
             if (m_pActiveDoc)

@@ -4,6 +4,7 @@
 #include "acquisition/scope_doc.h"
 #include "display/scope_view.h"
 #include "frame/main_frame.h"
+#include "frame/measurement_tracker.h"
 #include "frame/roll_dlg.h"
 #include "platform/message_box.h"
 
@@ -53,6 +54,9 @@ void CMainFrame::OnRoll() {
     }
     m_nRunState = RunState::kRolling;
     m_bRollOnView = true;
+    // Each roll is a new source of samples: its statistics start afresh.
+    if (CMeasurementTracker* tracker = CMeasurementTracker::Of(*this))
+        tracker->ResetStatistics();
     m_portFailure.clear();         // a port failure is said again if the roll meets one
     m_oneRecordGeneration.reset(); // the roll replaces a record still owed
     ShowSamplePeriod();            // the roll's: time read-outs and the rate field

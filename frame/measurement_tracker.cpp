@@ -5,6 +5,24 @@
 #include "frame/main_frame.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+
+namespace {
+
+// What is on view when it is not live sweeps, as the statistics tell sources
+// apart: a recording by its file, or the roll (running, or held with its
+// samples still on view); empty for live sweeps. A new roll starts the
+// statistics again itself (OnRoll).
+std::string OnViewName(CScopeDoc& doc, const CMainFrame& frame) {
+    if (frame.RecordingOpen())
+        return "recording " + frame.Recording()->File().toStdString();
+    if (frame.Rolling() || (frame.Roll() && !doc.m_Samples.Lock().description().triggerApplies))
+        return "roll";
+    return {};
+}
+
+} // namespace
 
 analysis::StatisticsSettings CurrentStatisticsSettings(CScopeDoc& doc, const CMainFrame& frame) {
     analysis::StatisticsSettings s;
@@ -56,28 +74,59 @@ void CMeasurementTracker::OnUpdate(CDocumentView*, long) {
 void CMeasurementTracker::Poll() {
     m_poll.stop();
     const analysis::StatisticsSettings settings = CurrentStatisticsSettings(m_doc, m_frame);
-    if (m_statistics.Follow(settings))
-        Tell(nullptr);
-    std::optional<analysis::SweepMeasurements> measured;
-    {
-        auto samples = m_doc.m_Samples.Lock();
-        if (samples.generation() == m_nLastGeneration)
-            return;
-        m_nLastGeneration = samples.generation();
-        const OnView onView = DescribeOnView(m_doc, samples);
-        // A recording or the roll put its own samples in the buffer after
-        // the sweep: those are not a sweep.
-        if (onView.demo || !samples.description().triggerApplies || m_doc.m_nDemoMode != 0)
-            return;
-        measured = analysis::MeasureSweep(DescribedSamples(samples, onView), onView.samplePeriodUs,
-                                          onView.inputCorrection);
+    bool again = m_statistics.Follow(settings);
+    // Another kind of source on view (live sweeps, the roll, a recording)
+    // starts them again as a setting does.
+    if (std::string onView = OnViewName(m_doc, m_frame); onView != m_onView) {
+        m_onView = std::move(onView);
+        if (!again)
+            m_statistics.Reset();
+        again = true;
     }
+    if (again) {
+        m_counted.Clear();
+        Tell(nullptr);
+    }
+    const std::optional<analysis::SweepMeasurements> measured = MeasureNew();
+    if (!measured)
+        return;
     m_statistics.Add(*measured, settings);
     Tell(&*measured);
 }
 
+std::optional<analysis::SweepMeasurements> CMeasurementTracker::MeasureNew() {
+    auto samples = m_doc.m_Samples.Lock();
+    const uint64_t generation = std::exchange(m_nLastGeneration, samples.generation());
+    const OnView onView = DescribeOnView(m_doc, samples);
+    if (onView.demo || m_doc.m_nDemoMode != 0)
+        return std::nullopt;
+    const bool live = m_onView.empty();
+    // Live sweeps are found by a trigger; the roll and a recording put their
+    // own samples in the buffer, and whatever is in it from the other kind
+    // is not theirs.
+    if (live != samples.description().triggerApplies)
+        return std::nullopt;
+    if (live) {
+        if (samples.generation() == generation)
+            return std::nullopt;
+    } else {
+        // Only a full window, as a sweep is: the roll's first samples, while
+        // it still fills the view, are not one.
+        if (onView.count == 0 || onView.count < onView.drawnLength)
+            return std::nullopt;
+        // The roll never shows what it has moved past again.
+        if (!m_frame.RecordingOpen())
+            m_counted.ForgetBefore(onView.sourceStart);
+        if (!m_counted.Claim(onView.sourceStart, onView.count))
+            return std::nullopt;
+    }
+    return analysis::MeasureSweep(DescribedSamples(samples, onView), onView.samplePeriodUs,
+                                  onView.inputCorrection);
+}
+
 void CMeasurementTracker::ResetStatistics() {
     m_statistics.Reset();
+    m_counted.Clear();
     Tell(nullptr);
 }
 

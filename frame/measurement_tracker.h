@@ -6,16 +6,22 @@
 // again, noticed at the next repaint request (each slider, each command and
 // each sweep asks for one).
 //
-// Only sweeps count: the demo signal, the roll and a recording (samples
-// relabelled in place, no new sweep) do not.
+// What counts: each live sweep once; on the roll and on a recording, each
+// full window on view (a sweep's length of samples) none of whose samples
+// was counted before. The roll so counts one window each time its samples
+// have moved on by a whole window; a recording counts each part the user
+// pages to once, and moving back over counted parts adds nothing. The demo
+// signal never counts.
 
 #include "acquisition/document.h"
+#include "analysis/counted_spans.h"
 #include "analysis/measurement_statistics.h"
 
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class CMainFrame;
@@ -40,7 +46,7 @@ class CMeasurementTracker : public QObject, public CDocumentView {
     void Poll();
 
     const analysis::MeasurementStatistics& Statistics() const { return m_statistics; }
-    // "Reset statistics"; tells the listeners.
+    // "Reset statistics", and a new roll; tells the listeners.
     void ResetStatistics();
 
     // Called after each new sweep was measured and counted, and after a
@@ -53,12 +59,17 @@ class CMeasurementTracker : public QObject, public CDocumentView {
 
   private:
     void Tell(const analysis::SweepMeasurements* sweep);
+    // Measures what is on view when it is new: a live sweep not counted yet,
+    // or a window of the roll or a recording none of whose samples was.
+    std::optional<analysis::SweepMeasurements> MeasureNew();
 
     CMainFrame& m_frame;
     CScopeDoc& m_doc;
     QTimer m_poll;
     analysis::MeasurementStatistics m_statistics;
     uint64_t m_nLastGeneration = 0;
+    analysis::CountedSpans m_counted; // of the roll or recording on view
+    std::string m_onView;             // what it is (OnViewName); empty: live sweeps
     std::vector<std::pair<int, Listener>> m_listeners;
     int m_nNextHandle = 1;
 };

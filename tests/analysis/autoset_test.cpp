@@ -75,8 +75,9 @@ std::vector<uint8_t> SweepOfSignal(const std::string& text, uint32_t count) {
     return SweepOf(platform::CreateGeneratedInput(*described), count);
 }
 
-AutosetResult AutosetOf(const std::vector<uint8_t>& codes) {
+AutosetResult AutosetOf(const std::vector<uint8_t>& codes, bool triggerApplies = true) {
     AutosetInput input;
+    input.triggerApplies = triggerApplies;
     input.codes = codes;
     input.samplePeriodUs = kSamplePeriodUs;
     input.viewWidth = kViewWidth;
@@ -178,6 +179,28 @@ TEST(Autoset, ReportsASignalClippedAtTheConverter) {
     EXPECT_EQ(r.finding, AutosetFinding::kPeriodic);
     EXPECT_TRUE(r.clipped);
     EXPECT_NE(r.message.find("clipped"), std::string::npos) << r.message;
+}
+
+// Samples no trigger lines up (the roll, a recording): the scales as for a
+// sweep, the trigger left alone, and the message says why.
+TEST(Autoset, WhereNoTriggerAppliesOnlyTheScalesAreSet) {
+    const std::vector<uint8_t> codes = SweepOfSignal("sine:freq=1000,vpp=3,offset=2.5", 6000);
+    const AutosetResult withTrigger = AutosetOf(codes);
+    const AutosetResult r = AutosetOf(codes, false);
+    ASSERT_EQ(r.finding, AutosetFinding::kPeriodic) << r.message;
+    EXPECT_EQ(r.timeBasePosition, withTrigger.timeBasePosition);
+    EXPECT_EQ(r.yBasePosition, withTrigger.yBasePosition);
+    EXPECT_FALSE(r.triggerLevel);
+    EXPECT_NE(r.message.find("the trigger does not apply"), std::string::npos) << r.message;
+}
+
+TEST(Autoset, FrequenciesAreSaidToThreeDigitsInTheirUnit) {
+    const std::pair<double, const char*> cases[] = {
+        {50.0, "50 Hz"},     {999.4, "999 Hz"},    {999.7, "1 kHz"},       {1000.0, "1 kHz"},
+        {2500.0, "2.5 kHz"}, {19'996.0, "20 kHz"}, {123'456.0, "123 kHz"}, {0.5, "0.5 Hz"},
+    };
+    for (const auto& [hz, text] : cases)
+        EXPECT_EQ(analysis::FormatFrequency(hz), text) << hz;
 }
 
 TEST(Autoset, AnEmptySweepChangesNothing) {
