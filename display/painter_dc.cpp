@@ -1,6 +1,7 @@
 #include "display/painter_dc.h"
 
 #include "display/line_raster.h"
+#include "display/pixel_target.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -313,5 +314,23 @@ bool CImageDC::LineTo(int x, int y) {
     if (!solid)
         FlushRows();
     RasterizeLine(m_surface->image, x0, y0, x1, y1, m_lineStyle);
+    return true;
+}
+
+bool CImageDC::OpenPixels(PixelTarget& target) {
+    const MapState& map = Map();
+    const bool pixelMapping = map.ScaleX() == 1.0 && map.ScaleY() == 1.0;
+    if (!pixelMapping || Pen().m_nWidth > 1 || m_lineStyle.period > 0)
+        return false;
+    Flush();
+    QImage& image = m_surface->image;
+    target.image = &image;
+    target.bits = reinterpret_cast<uint32_t*>(image.bits());
+    target.stride = image.bytesPerLine() / 4;
+    target.width = image.width();
+    target.height = image.height();
+    target.offsetX = int64_t(map.viewportOrg.x) - map.windowOrg.x;
+    target.offsetY = int64_t(map.viewportOrg.y) - map.windowOrg.y;
+    target.color = m_lineStyle.color;
     return true;
 }

@@ -3,6 +3,8 @@
 #include "acquisition/trigger_robustness.h"
 #include "display/cdc.h"
 #include "display/code_summary.h"
+#include "display/column_span_writer.h"
+#include "display/pixel_target.h"
 #include "display/summary_pyramid.h"
 
 #include <algorithm>
@@ -145,7 +147,8 @@ uint32_t ColumnEnd(uint32_t i, uint32_t limit, uint32_t start, float timeBase) {
 // rest. Every pixel of the column's extent is covered, and its last point is
 // left out only where the per-sample path leaves it out: where it lies beyond
 // every point before it (then the segment leaving the column draws it).
-void DrawColumn(CDC& dc, int x, int headY, std::span<const uint8_t> rest,
+template <class Lines>
+void DrawColumn(Lines& dc, int x, int headY, std::span<const uint8_t> rest,
                 const TraceGeometry& geometry) {
     if (rest.empty())
         return;
@@ -184,7 +187,8 @@ void DrawColumn(CDC& dc, int x, int headY, std::span<const uint8_t> rest,
 
 // The trace from (fromX, fromY) through samples first .. stop - 1, a column at
 // a time: the segment that joins a column to the next one, then the column.
-void DrawByColumns(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32_t first,
+template <class Lines>
+void DrawByColumns(Lines& dc, std::span<const uint8_t> samples, uint32_t start, uint32_t first,
                    uint32_t stop, CPoint from, const TraceGeometry& geometry) {
     const float tb = geometry.timeBase;
     dc.MoveTo(from.x, from.y);
@@ -216,6 +220,13 @@ void DrawByColumns(CDC& dc, std::span<const uint8_t> samples, uint32_t start, ui
     }
 }
 
+// The lines of a trace handed to a surface one call each.
+struct SurfaceLines {
+    CDC& dc;
+    void MoveTo(int x, int y) { dc.MoveTo(x, y); }
+    void LineTo(int x, int y) { dc.LineTo(x, y); }
+};
+
 } // namespace
 
 void DrawTrace(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32_t end,
@@ -244,7 +255,17 @@ void DrawTrace(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32
             dc.LineTo(TraceX(i, start, tb), TraceY(samples[i], geometry));
         return;
     }
-    DrawByColumns(dc, samples, start, first, stop, CPoint{fromX, fromY}, geometry);
+    PixelTarget pixels;
+    if (dc.OpenPixels(pixels)) {
+        // A memory surface: its pixels written here, a column's run at a time.
+        ColumnSpanWriter writer(pixels);
+        DrawByColumns(writer, samples, start, first, stop, CPoint{fromX, fromY}, geometry);
+        writer.Finish();
+        dc.MoveTo(writer.CurrentX(), writer.CurrentY());
+        return;
+    }
+    SurfaceLines lines{dc};
+    DrawByColumns(lines, samples, start, first, stop, CPoint{fromX, fromY}, geometry);
 }
 
 void DrawEnvelope(CDC& dc, const SummaryPyramid& pyramid, uint64_t first, uint64_t count,
