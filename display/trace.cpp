@@ -127,12 +127,13 @@ uint32_t FirstIndexReaching(int minX, uint32_t from, uint32_t to, uint32_t start
 }
 
 // One past the last index in [i, limit) whose sample shares the column of
-// sample i. The column's end is estimated from the time base and then settled
-// with the very expression every sample's x is computed with.
-uint32_t ColumnEnd(uint32_t i, uint32_t limit, uint32_t start, float timeBase) {
+// sample i. The column's end is estimated from the time base (samplesPerPixel
+// is its inverse) and then settled with the very expression every sample's x
+// is computed with.
+uint32_t ColumnEnd(uint32_t i, uint32_t limit, uint32_t start, float timeBase,
+                   double samplesPerPixel) {
     const int x = TraceX(i, start, timeBase);
-    const double estimate =
-        std::ceil(static_cast<double>(x + 1) / static_cast<double>(timeBase)) + start;
+    const double estimate = std::ceil(static_cast<double>(x + 1) * samplesPerPixel) + start;
     uint32_t end = static_cast<uint32_t>(
         std::clamp(estimate, static_cast<double>(i) + 1, static_cast<double>(limit)));
     while (end > i + 1 && TraceX(end - 1, start, timeBase) > x)
@@ -142,6 +143,19 @@ uint32_t ColumnEnd(uint32_t i, uint32_t limit, uint32_t start, float timeBase) {
     return end;
 }
 
+// TraceY of every code, worked out once a trace rather than once a sample.
+class CodeHeights {
+  public:
+    explicit CodeHeights(const TraceGeometry& geometry) {
+        for (int code = 0; code < 256; ++code)
+            m_y[code] = TraceY(static_cast<uint8_t>(code), geometry);
+    }
+    int operator()(uint8_t code) const { return m_y[code]; }
+
+  private:
+    int m_y[256];
+};
+
 // Draws what the segments inside one column cover: the column is entered at
 // (x, headY), where the path already stands, and its remaining samples are
 // rest. Every pixel of the column's extent is covered, and its last point is
@@ -149,18 +163,18 @@ uint32_t ColumnEnd(uint32_t i, uint32_t limit, uint32_t start, float timeBase) {
 // every point before it (then the segment leaving the column draws it).
 template <class Lines>
 void DrawColumn(Lines& dc, int x, int headY, std::span<const uint8_t> rest,
-                const TraceGeometry& geometry) {
+                const CodeHeights& heights) {
     if (rest.empty())
         return;
-    const int lastY = TraceY(rest.back(), geometry);
+    const int lastY = heights(rest.back());
     int minBefore = headY;
     int maxBefore = headY;
     if (rest.size() > 1) {
         // y depends on the code alone and monotonically: the extreme codes
         // give the extreme heights.
         const CodeSummary before = SummarizeCodes(rest.first(rest.size() - 1));
-        const int a = TraceY(before.lowest, geometry);
-        const int b = TraceY(before.highest, geometry);
+        const int a = heights(before.lowest);
+        const int b = heights(before.highest);
         minBefore = std::min({minBefore, a, b});
         maxBefore = std::max({maxBefore, a, b});
     }
@@ -191,6 +205,8 @@ template <class Lines>
 void DrawByColumns(Lines& dc, std::span<const uint8_t> samples, uint32_t start, uint32_t first,
                    uint32_t stop, CPoint from, const TraceGeometry& geometry) {
     const float tb = geometry.timeBase;
+    const double samplesPerPixel = 1.0 / static_cast<double>(tb);
+    const CodeHeights heights(geometry);
     dc.MoveTo(from.x, from.y);
     // The last column drawn has no segment after it to draw the points a
     // summary may add (an extreme reached only by segments of no length):
@@ -198,23 +214,23 @@ void DrawByColumns(Lines& dc, std::span<const uint8_t> samples, uint32_t start, 
     const auto drawColumn = [&](int x, int y, uint32_t rest, uint32_t end) {
         if (end == stop) {
             for (uint32_t k = rest; k < end; ++k)
-                dc.LineTo(x, TraceY(samples[k], geometry));
+                dc.LineTo(x, heights(samples[k]));
         } else {
-            DrawColumn(dc, x, y, samples.subspan(rest, end - rest), geometry);
+            DrawColumn(dc, x, y, samples.subspan(rest, end - rest), heights);
         }
     };
     // The samples that share the starting point's column continue it.
     uint32_t i = first;
     if (i < stop && TraceX(i, start, tb) == from.x) {
-        const uint32_t end = ColumnEnd(i, stop, start, tb);
+        const uint32_t end = ColumnEnd(i, stop, start, tb, samplesPerPixel);
         drawColumn(from.x, from.y, i, end);
         i = end;
     }
     while (i < stop) {
         const int x = TraceX(i, start, tb);
-        const int y = TraceY(samples[i], geometry);
+        const int y = heights(samples[i]);
         dc.LineTo(x, y);
-        const uint32_t end = ColumnEnd(i, stop, start, tb);
+        const uint32_t end = ColumnEnd(i, stop, start, tb, samplesPerPixel);
         drawColumn(x, y, i + 1, end);
         i = end;
     }
