@@ -126,16 +126,16 @@ uint32_t FirstIndexReaching(int minX, uint32_t from, uint32_t to, uint32_t start
     return from;
 }
 
-// One past the last index in [i, limit) whose sample shares the column of
-// sample i. The column's end is estimated from the time base (samplesPerPixel
-// is its inverse) and then settled with the very expression every sample's x
-// is computed with.
-uint32_t ColumnEnd(uint32_t i, uint32_t limit, uint32_t start, float timeBase,
+// One past the last index in [i, limit) whose sample shares column x, the
+// column of sample i. The column's end is estimated from the time base
+// (samplesPerPixel is its inverse), truncated, and then settled with the very
+// expression every sample's x is computed with.
+uint32_t ColumnEnd(int x, uint32_t i, uint32_t limit, uint32_t start, float timeBase,
                    double samplesPerPixel) {
-    const int x = TraceX(i, start, timeBase);
-    const double estimate = std::ceil(static_cast<double>(x + 1) * samplesPerPixel) + start;
-    uint32_t end = static_cast<uint32_t>(
-        std::clamp(estimate, static_cast<double>(i) + 1, static_cast<double>(limit)));
+    const double estimate = static_cast<double>(x + 1) * samplesPerPixel + start;
+    uint32_t end = limit;
+    if (estimate < static_cast<double>(limit))
+        end = std::max(i + 1, static_cast<uint32_t>(estimate));
     while (end > i + 1 && TraceX(end - 1, start, timeBase) > x)
         --end;
     while (end < limit && TraceX(end, start, timeBase) <= x)
@@ -222,7 +222,7 @@ void DrawByColumns(Lines& dc, std::span<const uint8_t> samples, uint32_t start, 
     // The samples that share the starting point's column continue it.
     uint32_t i = first;
     if (i < stop && TraceX(i, start, tb) == from.x) {
-        const uint32_t end = ColumnEnd(i, stop, start, tb, samplesPerPixel);
+        const uint32_t end = ColumnEnd(from.x, i, stop, start, tb, samplesPerPixel);
         drawColumn(from.x, from.y, i, end);
         i = end;
     }
@@ -230,7 +230,7 @@ void DrawByColumns(Lines& dc, std::span<const uint8_t> samples, uint32_t start, 
         const int x = TraceX(i, start, tb);
         const int y = heights(samples[i]);
         dc.LineTo(x, y);
-        const uint32_t end = ColumnEnd(i, stop, start, tb, samplesPerPixel);
+        const uint32_t end = ColumnEnd(x, i, stop, start, tb, samplesPerPixel);
         drawColumn(x, y, i + 1, end);
         i = end;
     }
