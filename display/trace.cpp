@@ -2,7 +2,6 @@
 
 #include "acquisition/trigger_robustness.h"
 #include "display/cdc.h"
-#include "display/code_summary.h"
 #include "display/column_span_writer.h"
 #include "display/pixel_target.h"
 #include "display/summary_pyramid.h"
@@ -143,6 +142,23 @@ uint32_t ColumnEnd(int x, uint32_t i, uint32_t limit, uint32_t start, float time
     return end;
 }
 
+// The lowest and highest of a column's codes: SummarizeCodes's loop, written
+// here so that it is inlined into the column drawing, which runs it once a
+// pixel column (a call a column cost a tenth of a full trace's time).
+struct CodeExtremes {
+    uint8_t lowest;
+    uint8_t highest;
+};
+inline CodeExtremes ExtremeCodes(const uint8_t* s, std::size_t n) {
+    uint8_t lowest = s[0];
+    uint8_t highest = s[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        lowest = s[i] < lowest ? s[i] : lowest;
+        highest = s[i] > highest ? s[i] : highest;
+    }
+    return {lowest, highest};
+}
+
 // TraceY of every code, worked out once a trace rather than once a sample.
 class CodeHeights {
   public:
@@ -172,7 +188,7 @@ void DrawColumn(Lines& dc, int x, int headY, std::span<const uint8_t> rest,
     if (rest.size() > 1) {
         // y depends on the code alone and monotonically: the extreme codes
         // give the extreme heights.
-        const CodeSummary before = SummarizeCodes(rest.first(rest.size() - 1));
+        const CodeExtremes before = ExtremeCodes(rest.data(), rest.size() - 1);
         const int a = heights(before.lowest);
         const int b = heights(before.highest);
         minBefore = std::min({minBefore, a, b});
