@@ -224,9 +224,36 @@ void CPainterDC::BitBlt(int x, int y, int width, int height, CDC& src, int xSrc,
     m_pPainter->drawImage(QRect(x, y, width, height), *source->Image(), from.ToQRect());
 }
 
+namespace {
+
+// The image of the last memory surface a thread let go, kept for the next one
+// of its size: a paint makes one the size of the view every time, and a fresh
+// allocation of that size comes from the system with every page to be faulted
+// in again. Only a view's worth is kept (a 4K screen).
+constexpr qsizetype kLargestSpareBytes = qsizetype(3840) * 2160 * 4;
+thread_local QImage t_spareImage;
+
+QImage TakeImage(int width, int height) {
+    if (t_spareImage.width() == width && t_spareImage.height() == height)
+        return std::exchange(t_spareImage, QImage());
+    return QImage(width, height, QImage::Format_RGB32);
+}
+
+void KeepImage(QImage&& image) {
+    // A copy someone still holds would be copied on the next write: not kept.
+    if (image.isDetached() && image.sizeInBytes() <= kLargestSpareBytes)
+        t_spareImage = std::move(image);
+}
+
+} // namespace
+
 struct CImageDC::Surface {
     Surface(int width, int height)
-        : image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32), painter(&image) {}
+        : image(TakeImage(std::max(width, 1), std::max(height, 1))), painter(&image) {}
+    ~Surface() {
+        painter.end();
+        KeepImage(std::move(image));
+    }
     QImage image;
     QPainter painter;
 };
