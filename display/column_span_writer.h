@@ -39,6 +39,13 @@ class ColumnSpanWriter {
         m_x = x;
         m_y = y;
     }
+    // The segments within the current column that go through its rows top ..
+    // bottom - 1 and end at lastY (the rows they cover, found by the caller).
+    void ColumnTo(int64_t top, int64_t bottom, int lastY) {
+        if (top < bottom)
+            AddRun(m_x, top, bottom);
+        m_y = lastY;
+    }
     // Writes the run still held; the pixels are all set once this returns.
     void Finish();
 

@@ -194,6 +194,16 @@ void DrawColumn(Lines& dc, int x, int headY, std::span<const uint8_t> rest,
         minBefore = std::min({minBefore, a, b});
         maxBefore = std::max({maxBefore, a, b});
     }
+    if constexpr (requires { dc.ColumnTo(0, 0, 0); }) {
+        // A writer of pixels takes the rows the segments below cover at once.
+        if (lastY > maxBefore)
+            dc.ColumnTo(minBefore, lastY, lastY);
+        else if (lastY < minBefore)
+            dc.ColumnTo(lastY + 1, maxBefore + 1, lastY);
+        else if (minBefore < maxBefore)
+            dc.ColumnTo(minBefore, maxBefore + 1, lastY);
+        return; // (else every point is headY: no segment has a length)
+    }
     int drawnY = headY;
     const auto drawTo = [&](int y) {
         if (y != drawnY) {
