@@ -176,12 +176,42 @@ QColor CPainterDC::SetBkColor(QColor color) {
     return std::exchange(m_bkColor, color);
 }
 
+namespace {
+
+struct TextExtent {
+    int width = 0;
+    int ascent = 0;
+    int descent = 0;
+};
+
+// The width and the font's ascent and descent of a text: asked of the font
+// system (which shapes the text to measure it) once per face, height and
+// text, as a paint draws the same labels again and again. Bounded: the
+// read-outs' texts change with the signal.
+TextExtent MeasureText(const QFont& font, const CFont& face, const QString& text) {
+    using Key = QPair<QPair<QString, int>, QString>;
+    thread_local QHash<Key, TextExtent> t_extents;
+    constexpr qsizetype kMostKept = 512;
+    const Key key{qMakePair(face.m_strFace, face.m_nHeight), text};
+    auto found = t_extents.constFind(key);
+    if (found != t_extents.constEnd())
+        return *found;
+    if (t_extents.size() >= kMostKept)
+        t_extents.clear();
+    const QFontMetrics metrics(font);
+    const TextExtent extent{metrics.horizontalAdvance(text), metrics.ascent(), metrics.descent()};
+    t_extents.insert(key, extent);
+    return extent;
+}
+
+} // namespace
+
 int CPainterDC::DrawText(const QString& text, const CRect& rect, unsigned format) {
     Flush();
     const QFont font = MakeCellHeightFont(*m_pFont);
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text);
-    const int height = metrics.ascent() + metrics.descent();
+    const TextExtent extent = MeasureText(font, *m_pFont, text);
+    const int width = extent.width;
+    const int height = extent.ascent + extent.descent;
     // In 64 bits: a label's rectangle may end at any int.
     int64_t left = rect.left;
     if (format & DT_CENTER)
@@ -198,7 +228,7 @@ int CPainterDC::DrawText(const QString& text, const CRect& rect, unsigned format
     m_pPainter->fillRect(textRect, m_bkColor);
     m_pPainter->setFont(font);
     m_pPainter->setPen(m_textColor);
-    m_pPainter->drawText(QPoint(x, y + metrics.ascent()), text);
+    m_pPainter->drawText(QPoint(x, y + extent.ascent), text);
     m_pPainter->restore();
     return height;
 }
