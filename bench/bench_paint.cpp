@@ -72,6 +72,9 @@ struct FullTrace {
 void BM_TraceFull(benchmark::State& state) {
     FullTrace trace;
     CImageDC dc(kMaxCoordinate, kScrollHeight);
+    // Filled first, as a paint's surface is (and as the baseline's is): the
+    // pages of a fresh image are not faulted in inside the timed loop.
+    dc.FillSolidRect(CRect{0, 0, kMaxCoordinate, kScrollHeight}, Qt::white);
     for (auto _ : state) {
         DrawTrace(dc, trace.samples, 0, trace.end, trace.geometry);
         dc.Flush();

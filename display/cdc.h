@@ -10,6 +10,8 @@
 #include <QString>
 #include <memory>
 
+struct PixelTarget;
+
 inline QColor Rgb(int r, int g, int b) {
     return QColor(r, g, b);
 }
@@ -114,6 +116,12 @@ class CDC {
 
     // Ends any drawing held back for batching.
     virtual void Flush() {}
+
+    // A memory surface drawing in a solid one-pixel pen at one device pixel
+    // per logical unit may hand out its pixels, everything held back written
+    // first: then target says where they are and true is returned. Any later
+    // call on the surface ends the caller's use of them.
+    virtual bool OpenPixels(PixelTarget& /*target*/) { return false; }
 
     // A print job's pages, on a printing surface: false when the device
     // refused the page or the job.

@@ -43,6 +43,7 @@ class COffscreenDC : public CDC {
         Surface().BitBlt(x, y, width, height, src, xSrc, ySrc);
     }
     void Flush() override { Surface().Flush(); }
+    bool OpenPixels(PixelTarget& target) override { return Surface().OpenPixels(target); }
 
     const CRect& Area() const { return m_rcArea; }
     bool IsOffscreen() const { return m_bOffscreen; }

@@ -1,6 +1,7 @@
 #include "display/painter_dc.h"
 
 #include "display/line_raster.h"
+#include "display/pixel_target.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -175,12 +176,42 @@ QColor CPainterDC::SetBkColor(QColor color) {
     return std::exchange(m_bkColor, color);
 }
 
+namespace {
+
+struct TextExtent {
+    int width = 0;
+    int ascent = 0;
+    int descent = 0;
+};
+
+// The width and the font's ascent and descent of a text: asked of the font
+// system (which shapes the text to measure it) once per face, height and
+// text, as a paint draws the same labels again and again. Bounded: the
+// read-outs' texts change with the signal.
+TextExtent MeasureText(const QFont& font, const CFont& face, const QString& text) {
+    using Key = QPair<QPair<QString, int>, QString>;
+    thread_local QHash<Key, TextExtent> t_extents;
+    constexpr qsizetype kMostKept = 512;
+    const Key key{qMakePair(face.m_strFace, face.m_nHeight), text};
+    auto found = t_extents.constFind(key);
+    if (found != t_extents.constEnd())
+        return *found;
+    if (t_extents.size() >= kMostKept)
+        t_extents.clear();
+    const QFontMetrics metrics(font);
+    const TextExtent extent{metrics.horizontalAdvance(text), metrics.ascent(), metrics.descent()};
+    t_extents.insert(key, extent);
+    return extent;
+}
+
+} // namespace
+
 int CPainterDC::DrawText(const QString& text, const CRect& rect, unsigned format) {
     Flush();
     const QFont font = MakeCellHeightFont(*m_pFont);
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text);
-    const int height = metrics.ascent() + metrics.descent();
+    const TextExtent extent = MeasureText(font, *m_pFont, text);
+    const int width = extent.width;
+    const int height = extent.ascent + extent.descent;
     // In 64 bits: a label's rectangle may end at any int.
     int64_t left = rect.left;
     if (format & DT_CENTER)
@@ -197,7 +228,7 @@ int CPainterDC::DrawText(const QString& text, const CRect& rect, unsigned format
     m_pPainter->fillRect(textRect, m_bkColor);
     m_pPainter->setFont(font);
     m_pPainter->setPen(m_textColor);
-    m_pPainter->drawText(QPoint(x, y + metrics.ascent()), text);
+    m_pPainter->drawText(QPoint(x, y + extent.ascent), text);
     m_pPainter->restore();
     return height;
 }
@@ -223,9 +254,36 @@ void CPainterDC::BitBlt(int x, int y, int width, int height, CDC& src, int xSrc,
     m_pPainter->drawImage(QRect(x, y, width, height), *source->Image(), from.ToQRect());
 }
 
+namespace {
+
+// The image of the last memory surface a thread let go, kept for the next one
+// of its size: a paint makes one the size of the view every time, and a fresh
+// allocation of that size comes from the system with every page to be faulted
+// in again. Only a view's worth is kept (a 4K screen).
+constexpr qsizetype kLargestSpareBytes = qsizetype(3840) * 2160 * 4;
+thread_local QImage t_spareImage;
+
+QImage TakeImage(int width, int height) {
+    if (t_spareImage.width() == width && t_spareImage.height() == height)
+        return std::exchange(t_spareImage, QImage());
+    return QImage(width, height, QImage::Format_RGB32);
+}
+
+void KeepImage(QImage&& image) {
+    // A copy someone still holds would be copied on the next write: not kept.
+    if (image.isDetached() && image.sizeInBytes() <= kLargestSpareBytes)
+        t_spareImage = std::move(image);
+}
+
+} // namespace
+
 struct CImageDC::Surface {
     Surface(int width, int height)
-        : image(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32), painter(&image) {}
+        : image(TakeImage(std::max(width, 1), std::max(height, 1))), painter(&image) {}
+    ~Surface() {
+        painter.end();
+        KeepImage(std::move(image));
+    }
     QImage image;
     QPainter painter;
 };
@@ -313,5 +371,23 @@ bool CImageDC::LineTo(int x, int y) {
     if (!solid)
         FlushRows();
     RasterizeLine(m_surface->image, x0, y0, x1, y1, m_lineStyle);
+    return true;
+}
+
+bool CImageDC::OpenPixels(PixelTarget& target) {
+    const MapState& map = Map();
+    const bool pixelMapping = map.ScaleX() == 1.0 && map.ScaleY() == 1.0;
+    if (!pixelMapping || Pen().m_nWidth > 1 || m_lineStyle.period > 0)
+        return false;
+    Flush();
+    QImage& image = m_surface->image;
+    target.image = &image;
+    target.bits = reinterpret_cast<uint32_t*>(image.bits());
+    target.stride = image.bytesPerLine() / 4;
+    target.width = image.width();
+    target.height = image.height();
+    target.offsetX = int64_t(map.viewportOrg.x) - map.windowOrg.x;
+    target.offsetY = int64_t(map.viewportOrg.y) - map.windowOrg.y;
+    target.color = m_lineStyle.color;
     return true;
 }

@@ -2,7 +2,8 @@
 
 #include "acquisition/trigger_robustness.h"
 #include "display/cdc.h"
-#include "display/code_summary.h"
+#include "display/column_span_writer.h"
+#include "display/pixel_target.h"
 #include "display/summary_pyramid.h"
 
 #include <algorithm>
@@ -124,15 +125,16 @@ uint32_t FirstIndexReaching(int minX, uint32_t from, uint32_t to, uint32_t start
     return from;
 }
 
-// One past the last index in [i, limit) whose sample shares the column of
-// sample i. The column's end is estimated from the time base and then settled
-// with the very expression every sample's x is computed with.
-uint32_t ColumnEnd(uint32_t i, uint32_t limit, uint32_t start, float timeBase) {
-    const int x = TraceX(i, start, timeBase);
-    const double estimate =
-        std::ceil(static_cast<double>(x + 1) / static_cast<double>(timeBase)) + start;
-    uint32_t end = static_cast<uint32_t>(
-        std::clamp(estimate, static_cast<double>(i) + 1, static_cast<double>(limit)));
+// One past the last index in [i, limit) whose sample shares column x, the
+// column of sample i. The column's end is estimated from the time base
+// (samplesPerPixel is its inverse), truncated, and then settled with the very
+// expression every sample's x is computed with.
+uint32_t ColumnEnd(int x, uint32_t i, uint32_t limit, uint32_t start, float timeBase,
+                   double samplesPerPixel) {
+    const double estimate = static_cast<double>(x + 1) * samplesPerPixel + start;
+    uint32_t end = limit;
+    if (estimate < static_cast<double>(limit))
+        end = std::max(i + 1, static_cast<uint32_t>(estimate));
     while (end > i + 1 && TraceX(end - 1, start, timeBase) > x)
         --end;
     while (end < limit && TraceX(end, start, timeBase) <= x)
@@ -140,26 +142,67 @@ uint32_t ColumnEnd(uint32_t i, uint32_t limit, uint32_t start, float timeBase) {
     return end;
 }
 
+// The lowest and highest of a column's codes: SummarizeCodes's loop, written
+// here so that it is inlined into the column drawing, which runs it once a
+// pixel column (a call a column cost a tenth of a full trace's time).
+struct CodeExtremes {
+    uint8_t lowest;
+    uint8_t highest;
+};
+inline CodeExtremes ExtremeCodes(const uint8_t* s, std::size_t n) {
+    uint8_t lowest = s[0];
+    uint8_t highest = s[0];
+    for (std::size_t i = 0; i < n; ++i) {
+        lowest = s[i] < lowest ? s[i] : lowest;
+        highest = s[i] > highest ? s[i] : highest;
+    }
+    return {lowest, highest};
+}
+
+// TraceY of every code, worked out once a trace rather than once a sample.
+class CodeHeights {
+  public:
+    explicit CodeHeights(const TraceGeometry& geometry) {
+        for (int code = 0; code < 256; ++code)
+            m_y[code] = TraceY(static_cast<uint8_t>(code), geometry);
+    }
+    int operator()(uint8_t code) const { return m_y[code]; }
+
+  private:
+    int m_y[256];
+};
+
 // Draws what the segments inside one column cover: the column is entered at
 // (x, headY), where the path already stands, and its remaining samples are
 // rest. Every pixel of the column's extent is covered, and its last point is
 // left out only where the per-sample path leaves it out: where it lies beyond
 // every point before it (then the segment leaving the column draws it).
-void DrawColumn(CDC& dc, int x, int headY, std::span<const uint8_t> rest,
-                const TraceGeometry& geometry) {
+template <class Lines>
+void DrawColumn(Lines& dc, int x, int headY, std::span<const uint8_t> rest,
+                const CodeHeights& heights) {
     if (rest.empty())
         return;
-    const int lastY = TraceY(rest.back(), geometry);
+    const int lastY = heights(rest.back());
     int minBefore = headY;
     int maxBefore = headY;
     if (rest.size() > 1) {
         // y depends on the code alone and monotonically: the extreme codes
         // give the extreme heights.
-        const CodeSummary before = SummarizeCodes(rest.first(rest.size() - 1));
-        const int a = TraceY(before.lowest, geometry);
-        const int b = TraceY(before.highest, geometry);
+        const CodeExtremes before = ExtremeCodes(rest.data(), rest.size() - 1);
+        const int a = heights(before.lowest);
+        const int b = heights(before.highest);
         minBefore = std::min({minBefore, a, b});
         maxBefore = std::max({maxBefore, a, b});
+    }
+    if constexpr (requires { dc.ColumnTo(0, 0, 0); }) {
+        // A writer of pixels takes the rows the segments below cover at once.
+        if (lastY > maxBefore)
+            dc.ColumnTo(minBefore, lastY, lastY);
+        else if (lastY < minBefore)
+            dc.ColumnTo(lastY + 1, maxBefore + 1, lastY);
+        else if (minBefore < maxBefore)
+            dc.ColumnTo(minBefore, maxBefore + 1, lastY);
+        return; // (else every point is headY: no segment has a length)
     }
     int drawnY = headY;
     const auto drawTo = [&](int y) {
@@ -184,9 +227,12 @@ void DrawColumn(CDC& dc, int x, int headY, std::span<const uint8_t> rest,
 
 // The trace from (fromX, fromY) through samples first .. stop - 1, a column at
 // a time: the segment that joins a column to the next one, then the column.
-void DrawByColumns(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32_t first,
+template <class Lines>
+void DrawByColumns(Lines& dc, std::span<const uint8_t> samples, uint32_t start, uint32_t first,
                    uint32_t stop, CPoint from, const TraceGeometry& geometry) {
     const float tb = geometry.timeBase;
+    const double samplesPerPixel = 1.0 / static_cast<double>(tb);
+    const CodeHeights heights(geometry);
     dc.MoveTo(from.x, from.y);
     // The last column drawn has no segment after it to draw the points a
     // summary may add (an extreme reached only by segments of no length):
@@ -194,27 +240,34 @@ void DrawByColumns(CDC& dc, std::span<const uint8_t> samples, uint32_t start, ui
     const auto drawColumn = [&](int x, int y, uint32_t rest, uint32_t end) {
         if (end == stop) {
             for (uint32_t k = rest; k < end; ++k)
-                dc.LineTo(x, TraceY(samples[k], geometry));
+                dc.LineTo(x, heights(samples[k]));
         } else {
-            DrawColumn(dc, x, y, samples.subspan(rest, end - rest), geometry);
+            DrawColumn(dc, x, y, samples.subspan(rest, end - rest), heights);
         }
     };
     // The samples that share the starting point's column continue it.
     uint32_t i = first;
     if (i < stop && TraceX(i, start, tb) == from.x) {
-        const uint32_t end = ColumnEnd(i, stop, start, tb);
+        const uint32_t end = ColumnEnd(from.x, i, stop, start, tb, samplesPerPixel);
         drawColumn(from.x, from.y, i, end);
         i = end;
     }
     while (i < stop) {
         const int x = TraceX(i, start, tb);
-        const int y = TraceY(samples[i], geometry);
+        const int y = heights(samples[i]);
         dc.LineTo(x, y);
-        const uint32_t end = ColumnEnd(i, stop, start, tb);
+        const uint32_t end = ColumnEnd(x, i, stop, start, tb, samplesPerPixel);
         drawColumn(x, y, i + 1, end);
         i = end;
     }
 }
+
+// The lines of a trace handed to a surface one call each.
+struct SurfaceLines {
+    CDC& dc;
+    void MoveTo(int x, int y) { dc.MoveTo(x, y); }
+    void LineTo(int x, int y) { dc.LineTo(x, y); }
+};
 
 } // namespace
 
@@ -244,7 +297,17 @@ void DrawTrace(CDC& dc, std::span<const uint8_t> samples, uint32_t start, uint32
             dc.LineTo(TraceX(i, start, tb), TraceY(samples[i], geometry));
         return;
     }
-    DrawByColumns(dc, samples, start, first, stop, CPoint{fromX, fromY}, geometry);
+    PixelTarget pixels;
+    if (dc.OpenPixels(pixels)) {
+        // A memory surface: its pixels written here, a column's run at a time.
+        ColumnSpanWriter writer(pixels);
+        DrawByColumns(writer, samples, start, first, stop, CPoint{fromX, fromY}, geometry);
+        writer.Finish();
+        dc.MoveTo(writer.CurrentX(), writer.CurrentY());
+        return;
+    }
+    SurfaceLines lines{dc};
+    DrawByColumns(lines, samples, start, first, stop, CPoint{fromX, fromY}, geometry);
 }
 
 void DrawEnvelope(CDC& dc, const SummaryPyramid& pyramid, uint64_t first, uint64_t count,
