@@ -1,6 +1,8 @@
 # Installs the build into a scratch prefix and checks that the program, its
-# desktop entry and its icon are where the desktop looks for them.
-# Usage: cmake -DBUILD_DIR=... -DPREFIX=... -P CheckInstall.cmake
+# desktop entry and its icon are where the desktop looks for them, and its
+# plugins where the program looks for them (bin/PLUGIN_FROM_BIN).
+# Usage: cmake -DBUILD_DIR=... -DPREFIX=... [-DPLUGIN_FROM_BIN=... -DPLUGINS=a.so,b.so]
+#        -P CheckInstall.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -11,6 +13,12 @@ foreach(path bin/zephtora share/applications/zephtora.desktop
              share/icons/hicolor/scalable/apps/zephtora.svg)
     if(NOT EXISTS "${PREFIX}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
+    endif()
+endforeach()
+string(REPLACE "," ";" plugins "${PLUGINS}")
+foreach(plugin ${plugins})
+    if(NOT EXISTS "${PREFIX}/bin/${PLUGIN_FROM_BIN}/${plugin}")
+        message(FATAL_ERROR "not installed where the program looks: bin/${PLUGIN_FROM_BIN}/${plugin}")
     endif()
 endforeach()
 file(READ "${PREFIX}/share/applications/zephtora.desktop" entry)

@@ -1,6 +1,7 @@
 #include "decode/decode_library.h"
 
 #include "decode/decode_plugin_api.h"
+#include "platform/plugin_path.h"
 
 #include <QLibrary>
 #include <QString>
@@ -58,20 +59,11 @@ bool LoadedLocked(std::string& why) {
     Plugin& p = g_plugin;
     if (!p.tried) {
         p.tried = true;
-        std::string lastReason;
-        bool found = false;
-        for (const std::filesystem::path& path : p.candidates) {
-            std::error_code error;
-            if (!std::filesystem::exists(path, error))
-                continue;
-            found = true;
-            if (TryLoad(path, lastReason))
-                break;
-        }
-        if (!p.library)
-            p.failure = found ? "protocol decoding is not available: " + lastReason
-                              : "protocol decoding is not available: the decoding plugin "
-                                "(libsigrokdecode) is not installed";
+        const platform::PluginSearch search = platform::LoadFirstPlugin(p.candidates, TryLoad);
+        if (!search.loaded)
+            p.failure = search.found ? "protocol decoding is not available: " + search.lastReason
+                                     : "protocol decoding is not available: the decoding plugin "
+                                       "(libsigrokdecode) is not installed";
     }
     why = p.failure;
     return p.library != nullptr;
@@ -110,12 +102,7 @@ void PassAnnotation(const ZtDecodeAnnotation* given, void* context) {
 } // namespace
 
 std::vector<std::filesystem::path> PluginCandidates(const std::filesystem::path& programFolder) {
-#ifdef _WIN32
-    const char* file = "zt_decode_plugin.dll";
-#else
-    const char* file = "libzt_decode_plugin.so";
-#endif
-    return {programFolder / file, programFolder / ZT_DECODE_PLUGIN_FROM_BIN / file};
+    return platform::PluginCandidates(programFolder, "zt_decode_plugin");
 }
 
 void SetPluginCandidates(std::vector<std::filesystem::path> candidates) {

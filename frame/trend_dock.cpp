@@ -1,122 +1,31 @@
 #include "frame/trend_dock.h"
 
 #include "frame/sweep_outputs.h"
+#include "frame/trend_plot.h"
 #include "platform/message_box.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
-#include <QtCharts/QChart>
-#include <QtCharts/QChartView>
-#include <QtCharts/QDateTimeAxis>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// A chart view that zooms with the wheel and pans with the arrow keys or a
-// drag of the right button; the left button draws the zoom rectangle.
-class TrendChartView final : public QChartView {
-  public:
-    explicit TrendChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent) {
-        setRubberBand(QChartView::RectangleRubberBand);
-        setFocusPolicy(Qt::StrongFocus);
-        setRenderHint(QPainter::Antialiasing);
-    }
-
-  protected:
-    void wheelEvent(QWheelEvent* event) override {
-        chart()->zoom(event->angleDelta().y() > 0 ? 1.25 : 0.8);
-        event->accept();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        const qreal step = 20.0;
-        switch (event->key()) {
-        case Qt::Key_Left:
-            chart()->scroll(-step, 0);
-            break;
-        case Qt::Key_Right:
-            chart()->scroll(step, 0);
-            break;
-        case Qt::Key_Up:
-            chart()->scroll(0, step);
-            break;
-        case Qt::Key_Down:
-            chart()->scroll(0, -step);
-            break;
-        default:
-            QChartView::keyPressEvent(event);
-            return;
-        }
-        event->accept();
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::RightButton) {
-            m_panFrom = event->position();
-            m_bPanning = true;
-            event->accept();
-            return;
-        }
-        QChartView::mousePressEvent(event);
-    }
-    void mouseMoveEvent(QMouseEvent* event) override {
-        if (m_bPanning) {
-            const QPointF delta = event->position() - m_panFrom;
-            chart()->scroll(-delta.x(), delta.y());
-            m_panFrom = event->position();
-            event->accept();
-            return;
-        }
-        QChartView::mouseMoveEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::RightButton && m_bPanning) {
-            m_bPanning = false;
-            event->accept();
-            return;
-        }
-        QChartView::mouseReleaseEvent(event);
-    }
-
-  private:
-    QPointF m_panFrom;
-    bool m_bPanning = false;
-};
-
 constexpr const char* kNone = "(none)";
 
 } // namespace
 
-CTrendDock::CTrendDock(QWidget* parent) : QDockWidget(QStringLiteral("Trend"), parent) {
+CTrendDock::CTrendDock(TrendPlot* plot, QWidget* parent)
+    : QDockWidget(QStringLiteral("Trend"), parent), m_pPlot(plot) {
     setObjectName(QStringLiteral("trendDock"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
-    m_pChart = new QChart;
-    m_pChart->legend()->setAlignment(Qt::AlignBottom);
-    m_pTime = new QDateTimeAxis;
-    m_pTime->setFormat(QStringLiteral("HH:mm:ss"));
-    m_pTime->setTitleText(QStringLiteral("Time (UTC)"));
-    m_pChart->addAxis(m_pTime, Qt::AlignBottom);
-    for (int i = 0; i < 2; ++i) {
-        m_axes[i] = new QValueAxis;
-        m_pChart->addAxis(m_axes[i], i == 0 ? Qt::AlignLeft : Qt::AlignRight);
-        m_series[i] = new QLineSeries;
-        m_pChart->addSeries(m_series[i]);
-        m_series[i]->attachAxis(m_pTime);
-        m_series[i]->attachAxis(m_axes[i]);
-    }
-    m_pView = new TrendChartView(m_pChart, this);
-    m_pView->setMinimumSize(320, 200);
+    m_pPlot->setMinimumSize(320, 200);
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -135,7 +44,7 @@ CTrendDock::CTrendDock(QWidget* parent) : QDockWidget(QStringLiteral("Trend"), p
     controls->addWidget(reset);
     controls->addWidget(exportPicture);
     layout->addLayout(controls);
-    layout->addWidget(m_pView, 1);
+    layout->addWidget(m_pPlot, 1);
     setWidget(body);
 
     const auto choose = [this] {
@@ -145,7 +54,7 @@ CTrendDock::CTrendDock(QWidget* parent) : QDockWidget(QStringLiteral("Trend"), p
     connect(m_pFirst, &QComboBox::currentIndexChanged, this, choose);
     connect(m_pSecond, &QComboBox::currentIndexChanged, this, choose);
     connect(reset, &QPushButton::clicked, this, [this] {
-        m_pChart->zoomReset();
+        m_pPlot->ResetZoom();
         FitAxes();
     });
     connect(exportPicture, &QPushButton::clicked, this, &CTrendDock::OnExportPicture);
@@ -168,7 +77,7 @@ void CTrendDock::FillChoices() {
 
 void CTrendDock::ShowTable(storage::MeasurementLogTable table, const QString& title) {
     m_table = std::move(table);
-    m_pChart->setTitle(title);
+    m_pPlot->SetTitle(title);
     FillChoices();
     // Without min/max columns the second column is the second measurement;
     // with them, it is the first one's minimum: plotted on the same scale
@@ -213,18 +122,13 @@ void CTrendDock::AppendPoint(int which, std::size_t row) {
     const double value = m_table.values[static_cast<std::size_t>(column)][row];
     // An interval without a value leaves a gap in the data, not a point.
     if (std::isfinite(value))
-        m_series[which]->append(static_cast<qreal>(m_table.times[row]), value);
+        m_pPlot->AppendPoint(which, QPointF(static_cast<qreal>(m_table.times[row]), value));
 }
 
 void CTrendDock::Replot() {
     for (int which = 0; which < 2; ++which) {
-        m_series[which]->clear();
         QComboBox* choice = which == 0 ? m_pFirst : m_pSecond;
         const bool shown = choice->currentIndex() >= (which == 0 ? 0 : 1);
-        m_series[which]->setName(shown ? choice->currentText() : QString());
-        m_series[which]->setVisible(shown);
-        m_axes[which]->setVisible(shown);
-        m_axes[which]->setTitleText(shown ? choice->currentText() : QString());
         QList<QPointF> points;
         for (std::size_t row = 0; row < m_table.times.size(); ++row) {
             const int column = which == 0 ? choice->currentIndex() : choice->currentIndex() - 1;
@@ -234,7 +138,7 @@ void CTrendDock::Replot() {
             if (std::isfinite(value))
                 points.append(QPointF(static_cast<qreal>(m_table.times[row]), value));
         }
-        m_series[which]->replace(points);
+        m_pPlot->SetSeries(which, shown ? choice->currentText() : QString(), points);
     }
     FitAxes();
 }
@@ -244,11 +148,10 @@ void CTrendDock::FitAxes() {
         const int64_t first = m_table.times.front();
         // At least a second wide, so one row still has an axis.
         const int64_t last = std::max<int64_t>(m_table.times.back(), first + 1000);
-        m_pTime->setRange(QDateTime::fromMSecsSinceEpoch(first, Qt::UTC),
-                          QDateTime::fromMSecsSinceEpoch(last, Qt::UTC));
+        m_pPlot->SetTimeRange(first, last);
     }
     for (int which = 0; which < 2; ++which) {
-        const QList<QPointF> points = m_series[which]->points();
+        const QList<QPointF> points = m_pPlot->Points(which);
         if (points.isEmpty())
             continue;
         double lo = std::numeric_limits<double>::infinity(), hi = -lo;
@@ -257,7 +160,7 @@ void CTrendDock::FitAxes() {
             hi = std::max(hi, p.y());
         }
         const double margin = hi > lo ? (hi - lo) * 0.05 : std::max(std::fabs(hi) * 0.01, 1e-9);
-        m_axes[which]->setRange(lo - margin, hi + margin);
+        m_pPlot->SetValueRange(which, lo - margin, hi + margin);
     }
 }
 
@@ -267,7 +170,7 @@ void CTrendDock::OnExportPicture() {
                          QStringLiteral("PNG pictures (*.png);;All files (*)"));
     if (file.isEmpty())
         return;
-    const analysis::ExportResult result = ExportPicturePng(m_pView->grab().toImage(), file);
+    const analysis::ExportResult result = ExportPicturePng(m_pPlot->grab().toImage(), file);
     if (!result.ok)
         platform::ShowMessageBox(this, result.error, platform::kAppName,
                                  platform::kMbIconExclamation);

@@ -1,9 +1,9 @@
 #pragma once
 // The Trend dock: one or two columns of a measurement log against clock
 // time, from a log file (File > "Open Measurement Log...") or from the log
-// the window is writing, row by row. Qt Charts draws it: a maintained
-// widget with date-time axes, two value axes, rubber-band zoom and
-// scrolling built in, which drawing by hand would repeat.
+// the window is writing, row by row. The plot itself comes from the trend
+// plugin (trend_plot.h: Qt Charts); the dock keeps the table, the choice of
+// columns and the axes' ranges.
 // Zoom: drag a rectangle, or the wheel; pan: the arrow keys or a drag with
 // the right button; "Reset zoom" shows everything again.
 
@@ -15,16 +15,13 @@
 #include <string>
 #include <vector>
 
-class QChart;
-class QChartView;
 class QComboBox;
-class QDateTimeAxis;
-class QLineSeries;
-class QValueAxis;
+class TrendPlot;
 
 class CTrendDock : public QDockWidget {
   public:
-    explicit CTrendDock(QWidget* parent = nullptr);
+    // plot: made by the trend plugin; the dock takes it.
+    CTrendDock(TrendPlot* plot, QWidget* parent = nullptr);
 
     // Shows a whole log; the first measurement column is chosen (and the
     // second, where there is one), as a frequency and a level would be.
@@ -37,8 +34,7 @@ class CTrendDock : public QDockWidget {
     // The columns plotted: first (on the left axis), second (on the right
     // axis; -1 for none).
     void ChooseColumns(int first, int second);
-    QLineSeries* Series(int which) const { return m_series[which]; }
-    QChartView* View() const { return m_pView; }
+    TrendPlot* Plot() const { return m_pPlot; }
     QComboBox* ColumnChoice(int which) const { return which == 0 ? m_pFirst : m_pSecond; }
     const storage::MeasurementLogTable& Table() const { return m_table; }
 
@@ -54,12 +50,8 @@ class CTrendDock : public QDockWidget {
     void FitAxes();
 
     storage::MeasurementLogTable m_table;
-    QChart* m_pChart;
-    QChartView* m_pView;
+    TrendPlot* m_pPlot;
     QComboBox* m_pFirst;
     QComboBox* m_pSecond;
-    QLineSeries* m_series[2];
-    QDateTimeAxis* m_pTime;
-    QValueAxis* m_axes[2];
     bool m_bFilling = false;
 };

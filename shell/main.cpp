@@ -3,6 +3,7 @@
 
 #include "frame/qt_message_box.h"
 #include "frame/speed_dlg.h"
+#include "frame/trend_plot_library.h"
 #include "shell/batch_run.h"
 #include "shell/command_line.h"
 #include "shell/privileged_start.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -119,9 +121,11 @@ int main(int argc, char** argv) {
         }
     }
     QApplication::setApplicationVersion(QStringLiteral(ZT_VERSION));
-    // Only where to look: the decoding plugin is loaded on first use.
-    decode::SetPluginCandidates(
-        decode::PluginCandidates(QCoreApplication::applicationDirPath().toStdU16String()));
+    // Only where to look: the decoding and trend plugins are loaded on first use.
+    const std::filesystem::path programFolder =
+        QCoreApplication::applicationDirPath().toStdU16String();
+    decode::SetPluginCandidates(decode::PluginCandidates(programFolder));
+    trend::SetPluginCandidates(trend::PluginCandidates(programFolder));
     if (!batch && !server)
         InstallQtMessageBoxHandler();
     InstallSpeedNotice();

@@ -91,8 +91,12 @@ std::string TemporaryStem(const std::string& name) {
 int TakeOverOwnerAndMode(int fd, const struct stat& old) {
     struct stat made {};
     if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0)
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // The group alone, where only that is allowed; refused, the file is
+        // still written (a named result: the fortified fchown may not be ignored).
+        const int groupTaken = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        static_cast<void>(groupTaken);
+    }
     return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 

@@ -23,9 +23,13 @@ class PosixLogFile final : public LogFile {
                 continue;
             if (n <= 0) {
                 const int error = n < 0 ? errno : ENOSPC;
-                // Whole rows or none: a part written is taken back.
-                if (bytes.size() != size)
-                    static_cast<void>(::ftruncate(m_fd, static_cast<off_t>(m_nSize)));
+                // Whole rows or none: a part written is taken back. Where even
+                // that fails the write's own error is still the one to tell (a
+                // named result: glibc's fortified ftruncate may not be ignored).
+                if (bytes.size() != size) {
+                    const int takenBack = ::ftruncate(m_fd, static_cast<off_t>(m_nSize));
+                    static_cast<void>(takenBack);
+                }
                 return error;
             }
             bytes.remove_prefix(static_cast<std::size_t>(n));

@@ -19,11 +19,18 @@ for path in usr/bin/zephtora usr/share/applications/zephtora.desktop \
             "$metainfo" usr/share/doc/zephtora/copyright usr/share/doc/zephtora/changelog.gz; do
     [ -f "$root/$path" ] || fail "the package lacks /$path"
 done
+# The trend plot's plugin, where the program looks for it: the install's
+# library folder (lib/<multiarch>/zephtora), loaded on first use.
+plugins=("$root"/usr/lib/*/zephtora/lib*.so "$root"/usr/lib/zephtora/lib*.so)
+trend=$(printf '%s\n' "${plugins[@]}" | grep '/libzt_trend_plugin\.so$' || true)
+[ -n "$trend" ] && [ -f "$trend" ] ||
+    fail "the package lacks the trend plugin lib/zephtora/libzt_trend_plugin.so"
 [ "$failed" -eq 0 ] || exit 1
 
-# Dependencies come from dpkg-shlibdeps: the Qt and FFTW the program links.
+# Dependencies come from dpkg-shlibdeps: the Qt and FFTW the program links,
+# and Qt Charts for the trend plugin.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6network6 libfftw3-double3 libzip4; do
+for library in libqt6widgets6 libqt6network6 libfftw3-double3 libzip4 libqt6charts6; do
     grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
@@ -42,6 +49,10 @@ run() { env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=off
             XDG_RUNTIME_DIR="$root" "$root/usr/bin/zephtora" "$@"; }
 missing=$(env -u LD_LIBRARY_PATH ldd "$root/usr/bin/zephtora" | grep "not found" || true)
 [ -z "$missing" ] || fail "libraries not found: $missing"
+existing=()
+for plugin in "${plugins[@]}"; do [ -f "$plugin" ] && existing+=("$plugin"); done
+"$here/linked_libraries_test.sh" "$root/usr/bin/zephtora" "${existing[@]}" ||
+    fail "the installed program's libraries"
 shown=$(run --version) || fail "zephtora --version exited with $?"
 [ "$shown" = "zephtora $version" ] || fail "zephtora --version said \"$shown\", not \"zephtora $version\""
 ports=$(run --list-ports) || fail "zephtora --list-ports exited with $?"
