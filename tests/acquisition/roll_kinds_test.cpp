@@ -298,3 +298,61 @@ TEST(RollCaptureKindsTest, APeakRollStopsPromptlyWithBothRingsAlike) {
 }
 
 } // namespace
+
+namespace {
+
+// The simulated converter forwarded, keeping the time of each read.
+class TimingPort final : public platform::PortBackend {
+  public:
+    TimingPort(platform::PortBackend& inner, const platform::VirtualBusClock& clock)
+        : m_inner(inner), m_clock(clock) {}
+    uint8_t In(uint16_t address) override {
+        m_reads.push_back(m_clock.Elapsed());
+        return m_inner.In(address);
+    }
+    void Out(uint16_t address, uint8_t value) override { m_inner.Out(address, value); }
+    void Resume() override { m_inner.Resume(); }
+    std::vector<int64_t> m_reads;
+
+  private:
+    platform::PortBackend& m_inner;
+    const platform::VirtualBusClock& m_clock;
+};
+
+} // namespace
+
+// A Normal roll on the virtual clock converts each sample at its deadline,
+// or as the conversion before it ends where that is later (the fastest
+// rates): the reads fall exactly where that model puts them, at rates whose
+// period is a whole number of nanoseconds and at rates whose remainder
+// carries over, so no deadline of the on-time runs is a nanosecond off.
+TEST(RollTimesTest, EachConversionIsAtItsDeadlineOrAsThePreviousEnds) {
+    constexpr uint64_t kSamples = 20'000;
+    constexpr int64_t kConversionNs = 3 * platform::kBusCycleNs; // W = 1
+    for (const uint32_t rate : {333'333u, 300'007u, 250'000u, 7'919u}) {
+        SCOPED_TRACE(rate);
+        auto clock = std::make_shared<platform::VirtualBusClock>();
+        auto converter = platform::CreateCalibratedConverter(clock);
+        TimingPort port(*converter, *clock);
+        platform::PortBackend* previous = GetPortBackend();
+        SetPortBackend(&port);
+        platform::VirtualPacer pacer(clock);
+        platform::EventHandle stopEvent = platform::CreateEventObject(false, false);
+        StopPoll stop(stopEvent);
+        RollRing ring;
+        RollCounters counters;
+        const int64_t start = clock->Elapsed() + platform::kBusCycleNs; // after the settling write
+        EXPECT_EQ(RunRoll({rate, 1, kSamples}, pacer, stop, ring, {}, counters, {}),
+                  RollEnd::kLimitReached);
+        SetPortBackend(previous);
+        EXPECT_EQ(counters.gaps.Missed(), 0u);
+        ASSERT_EQ(port.m_reads.size(), kSamples);
+        int64_t free = start; // when the port is free for the next conversion
+        for (uint64_t k = 0; k < kSamples; ++k) {
+            const int64_t at = std::max(free, start + RollDeadlineOffset(k, rate));
+            // The read follows the strobe write.
+            ASSERT_EQ(port.m_reads[k], at + platform::kBusCycleNs) << k;
+            free = at + kConversionNs;
+        }
+    }
+}
