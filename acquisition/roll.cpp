@@ -67,21 +67,6 @@ class DeadlineSequence {
         : m_nNext(start), m_nRate(rate), m_nWhole(1'000'000'000 / rate),
           m_nRemainder(1'000'000'000 % rate) {}
     int64_t Next() const { return m_nNext; }
-    int64_t Whole() const { return m_nWhole; }
-    // How many steps from here on add exactly the whole nanoseconds: a run
-    // of deadlines a plain addition makes (the remainder carries over into
-    // one more nanosecond only after them).
-    uint64_t StepsWithoutCarry() const {
-        if (m_nRemainder == 0)
-            return UINT64_MAX;
-        return (m_nRate - 1 - m_nCarry) / m_nRemainder;
-    }
-    // count steps at once (one division, for a run of many).
-    void AdvanceBy(uint64_t count) {
-        const uint64_t carried = m_nCarry + count * m_nRemainder;
-        m_nNext += static_cast<int64_t>(count) * m_nWhole + static_cast<int64_t>(carried / m_nRate);
-        m_nCarry = static_cast<uint32_t>(carried % m_nRate);
-    }
     void Advance() {
         m_nNext += m_nWhole;
         m_nCarry += m_nRemainder;
@@ -117,32 +102,6 @@ inline auto ClockOf(platform::VirtualPacer& pacer) {
     return [clock] { return clock->Elapsed(); };
 }
 
-// One run of conversions from out[j] up to out[end] whose deadlines step by
-// the whole nanoseconds of a period alone: per conversion one look at the
-// clock, one comparison, the conversion and an addition. The port is asked
-// for a failure after each only where it can fail (kMayFail), so the loop
-// for a port that cannot carries no test for it.
-template <bool kMayFail, class Clock>
-std::size_t ConvertRun(const Clock& now, int64_t& deadline, int64_t whole, uint64_t period,
-                       uint16_t W, StopPoll& stop, uint8_t* out, std::size_t j, std::size_t end,
-                       bool* failed) {
-    int64_t next = deadline;
-    for (; j < end; ++j, next += whole) {
-        // One unsigned comparison: 0 <= lateness <= period.
-        if (static_cast<uint64_t>(now() - next) > period)
-            break;
-        out[j] = ConvertSample(W);
-        if constexpr (kMayFail) {
-            if (stop.PortFailed()) {
-                *failed = true;
-                break;
-            }
-        }
-    }
-    deadline = next;
-    return j;
-}
-
 template <class PacerType>
 std::size_t ConvertOnTime(PacerType& pacer, DeadlineSequence& deadlineSequence, int64_t period,
                           uint16_t W, StopPoll& stop, uint8_t* out, std::size_t j, std::size_t n,
@@ -151,23 +110,19 @@ std::size_t ConvertOnTime(PacerType& pacer, DeadlineSequence& deadlineSequence, 
     // through references after every call.
     const auto now = ClockOf(pacer);
     const bool mayFail = stop.MayFail();
-    const int64_t whole = deadlineSequence.Whole();
-    while (j < n) {
-        // The deadlines up to the next carried nanosecond are plain steps:
-        // the run takes them by addition, and the sequence catches up after.
-        const std::size_t end = j + 1 +
-                                static_cast<std::size_t>(std::min<uint64_t>(
-                                    n - j - 1, deadlineSequence.StepsWithoutCarry()));
-        int64_t deadline = deadlineSequence.Next();
-        const std::size_t from = j;
-        j = mayFail ? ConvertRun<true>(now, deadline, whole, static_cast<uint64_t>(period), W, stop,
-                                       out, j, end, failed)
-                    : ConvertRun<false>(now, deadline, whole, static_cast<uint64_t>(period), W,
-                                        stop, out, j, end, failed);
-        deadlineSequence.AdvanceBy(j - from);
-        if (j < end)
-            break; // one that needs more than this loop, or a failed access
+    DeadlineSequence deadlines = deadlineSequence;
+    for (; j < n; ++j, deadlines.Advance()) {
+        const uint64_t lateness = static_cast<uint64_t>(now() - deadlines.Next());
+        // One unsigned comparison: 0 <= lateness <= period.
+        if (lateness > static_cast<uint64_t>(period))
+            break;
+        out[j] = ConvertSample(W);
+        if (mayFail && stop.PortFailed()) {
+            *failed = true;
+            break;
+        }
     }
+    deadlineSequence = deadlines;
     return j;
 }
 
