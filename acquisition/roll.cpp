@@ -35,6 +35,21 @@ uint32_t RollBlockSize(uint32_t rateHz) {
     return std::clamp<uint32_t>(rateHz / 50, 1, 1u << 16);
 }
 
+std::vector<uint8_t> RollCodes(RollKind kind, std::span<const uint8_t> samples) {
+    std::vector<uint8_t> codes(samples.size() / 2);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const uint8_t a = samples[2 * i];
+        const uint8_t b = samples[2 * i + 1];
+        if (kind == RollKind::kPeak) {
+            codes[i] = static_cast<uint8_t>((a + b) / 2);
+        } else {
+            const auto fixed = static_cast<uint32_t>((a | (b << 8)) ^ 0x8000u);
+            codes[i] = static_cast<uint8_t>(std::min(255u, (fixed + 128) >> 8));
+        }
+    }
+    return codes;
+}
+
 int64_t RollDeadlineOffset(uint64_t k, uint32_t rateHz) {
     const uint64_t rate = std::max<uint32_t>(rateHz, 1);
     return static_cast<int64_t>((k / rate) * 1'000'000'000ull +
@@ -228,22 +243,200 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
 
 namespace {
 
+// One stored sample of a wider kind: its code (for the ring the view and the
+// measurements read) and its two bytes (for the wide ring and the sink).
+struct WideSample {
+    uint8_t code = 0x80;
+    uint8_t bytes[2] = {0, 0x80};
+};
+
+enum class TakeEnd { kTaken, kFailed, kStopped };
+
+// High resolution: k conversions back to back at the sample's deadline.
+TakeEnd TakeHighRes(uint16_t W, uint32_t k, StopPoll& stop, WideSample& out) {
+    const bool mayFail = stop.MayFail();
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < k; ++i) {
+        sum += ConvertSample(W);
+        if (mayFail && stop.PortFailed())
+            return TakeEnd::kFailed;
+    }
+    const uint16_t sample = HighResSample(sum, k);
+    // The value rounded, as RollCodes gives it from the sample.
+    out.code = static_cast<uint8_t>(std::min(255u, ((sample ^ 0x8000u) + 128) >> 8));
+    out.bytes[0] = static_cast<uint8_t>(sample & 0xFF);
+    out.bytes[1] = static_cast<uint8_t>(sample >> 8);
+    return TakeEnd::kTaken;
+}
+
+// Peak detect: every conversion from the sample's deadline until the next
+// one (at least one), so nothing between two samples goes unseen. A long
+// interval (a slow roll) looks at the stop request between chunks of
+// conversions, as a sweep does.
+template <class Clock>
+TakeEnd TakePeak(const Clock& now, int64_t until, uint16_t W, StopPoll& stop, WideSample& out) {
+    const bool mayFail = stop.MayFail();
+    const uint32_t chunk = IterationsPerStopCheck(uint32_t{W} + 2);
+    uint8_t low = 255;
+    uint8_t high = 0;
+    uint32_t sinceCheck = 0;
+    do {
+        const uint8_t code = ConvertSample(W);
+        if (mayFail && stop.PortFailed())
+            return TakeEnd::kFailed;
+        low = std::min(low, code);
+        high = std::max(high, code);
+        if (++sinceCheck == chunk) {
+            sinceCheck = 0;
+            if (stop.Requested())
+                return stop.PortFailed() ? TakeEnd::kFailed : TakeEnd::kStopped;
+        }
+    } while (now() < until);
+    out.code = static_cast<uint8_t>((uint32_t{low} + high) / 2);
+    out.bytes[0] = low;
+    out.bytes[1] = high;
+    return TakeEnd::kTaken;
+}
+
+// The roll of the wider kinds. Its deadlines, waits and gaps are the Normal
+// loop's (see RollLoop); each sample takes several conversions, so the one
+// look at the clock per sample that the Normal loop saves does not matter
+// here, and this loop keeps to the plain path.
+template <class PacerType>
+RollEnd WideRollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop, RollRing& ring,
+                     RollRing* wide, const RollSink& sink, RollCounters& counters,
+                     const std::function<void()>& onBlock) {
+    const uint32_t rate = std::max<uint32_t>(settings.rateHz, 1);
+    const int64_t period = RollDeadlineOffset(1, rate);
+    const uint16_t W = settings.waitCycles;
+    const uint32_t k = std::clamp<uint32_t>(settings.conversionsPerSample, 1, 64);
+    const bool peak = settings.kind == RollKind::kPeak;
+    platform::PortBackend* const port = GetPortBackend();
+    const auto now = ClockOf(pacer);
+    const std::size_t size = RollBlockSize(rate);
+    std::vector<uint8_t> codes(size);
+    std::vector<uint8_t> frames(2 * size);
+    const auto put = [&](std::size_t j, const WideSample& sample) {
+        codes[j] = sample.code;
+        frames[2 * j] = sample.bytes[0];
+        frames[2 * j + 1] = sample.bytes[1];
+    };
+    SettleStrobe(W);
+    DeadlineSequence deadlines(pacer.NowNs(), rate);
+    uint64_t total = 0;
+    uint64_t fill = 0;
+    WideSample lastGood;
+    bool haveGood = false;
+    const auto endGap = [&] {
+        counters.gaps.ShortenLast(fill);
+        fill = 0;
+    };
+    for (;;) {
+        std::size_t n = size;
+        if (settings.sampleLimit > 0)
+            n = static_cast<std::size_t>(std::min<uint64_t>(n, settings.sampleLimit - total));
+        bool stopped = false;
+        bool failed = false;
+        std::size_t j = 0;
+        for (; j < n; ++j, deadlines.Advance()) {
+            if (fill > 0) {
+                put(j, lastGood);
+                --fill;
+                continue;
+            }
+            const int64_t deadline = deadlines.Next();
+            int64_t lateness = pacer.PaceTo(deadline, kWaitSliceNs);
+            if (lateness < 0) {
+                if (-lateness > kWaitSliceNs &&
+                    WaitForDeadline(pacer, deadline, stop) == WaitEnd::kStopped) {
+                    stopped = true;
+                    break;
+                }
+                const int64_t woke = pacer.NowNs() - deadline;
+                if (woke > period)
+                    lateness = woke;
+                else if (-lateness >= platform::kBusCycleNs)
+                    port->Resume();
+            }
+            if (lateness > period && haveGood) {
+                uint64_t missed = static_cast<uint64_t>(lateness / period);
+                if (settings.sampleLimit > 0)
+                    missed = std::min(missed, settings.sampleLimit - (total + j));
+                counters.gaps.Record({total + j, missed});
+                put(j, lastGood);
+                fill = missed - 1;
+                continue;
+            }
+            WideSample sample;
+            TakeEnd end = TakeEnd::kTaken;
+            if (peak) {
+                DeadlineSequence next = deadlines;
+                next.Advance();
+                end = TakePeak(now, next.Next(), W, stop, sample);
+            } else {
+                end = TakeHighRes(W, k, stop, sample);
+            }
+            if (end != TakeEnd::kTaken) {
+                (end == TakeEnd::kFailed ? failed : stopped) = true;
+                break;
+            }
+            put(j, sample);
+            lastGood = sample;
+            haveGood = true;
+        }
+        total += j;
+        if (j > 0) {
+            ring.Append(std::span<const uint8_t>(codes.data(), j));
+            const std::span<const uint8_t> done(frames.data(), 2 * j);
+            if (wide)
+                wide->Append(done);
+            counters.samples.fetch_add(j, std::memory_order_relaxed);
+            const bool taken = !sink || sink(done);
+            if (failed || !taken)
+                endGap();
+            if (onBlock)
+                onBlock();
+            if (failed)
+                return RollEnd::kPortFailed;
+            if (!taken)
+                return RollEnd::kSinkRefused;
+        }
+        if (failed)
+            return RollEnd::kPortFailed;
+        if (settings.sampleLimit > 0 && total >= settings.sampleLimit)
+            return RollEnd::kLimitReached;
+        if (stopped || stop.Requested()) {
+            endGap();
+            return RollEnd::kStopped;
+        }
+    }
+}
+
+template <class PacerType>
+RollEnd RollOfKind(const RollSettings& settings, PacerType& pacer, StopPoll& stop, RollRing& ring,
+                   RollRing* wide, const RollSink& sink, RollCounters& counters,
+                   const std::function<void()>& onBlock) {
+    if (settings.kind == RollKind::kNormal)
+        return RollLoop(settings, pacer, stop, ring, sink, counters, onBlock);
+    return WideRollLoop(settings, pacer, stop, ring, wide, sink, counters, onBlock);
+}
+
 RollEnd RollOnPacer(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
-                    RollRing& ring, const RollSink& sink, RollCounters& counters,
+                    RollRing& ring, RollRing* wide, const RollSink& sink, RollCounters& counters,
                     const std::function<void()>& onBlock) {
     if (auto* virtualPacer = dynamic_cast<platform::VirtualPacer*>(&pacer))
-        return RollLoop(settings, *virtualPacer, stop, ring, sink, counters, onBlock);
+        return RollOfKind(settings, *virtualPacer, stop, ring, wide, sink, counters, onBlock);
     if (auto* monotonicPacer = dynamic_cast<platform::MonotonicPacer*>(&pacer))
-        return RollLoop(settings, *monotonicPacer, stop, ring, sink, counters, onBlock);
-    return RollLoop(settings, pacer, stop, ring, sink, counters, onBlock);
+        return RollOfKind(settings, *monotonicPacer, stop, ring, wide, sink, counters, onBlock);
+    return RollOfKind(settings, pacer, stop, ring, wide, sink, counters, onBlock);
 }
 
 } // namespace
 
 RollEnd RunRoll(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,
                 RollRing& ring, const RollSink& sink, RollCounters& counters,
-                const std::function<void()>& onBlock) {
-    const RollEnd end = RollOnPacer(settings, pacer, stop, ring, sink, counters, onBlock);
+                const std::function<void()>& onBlock, RollRing* wide) {
+    const RollEnd end = RollOnPacer(settings, pacer, stop, ring, wide, sink, counters, onBlock);
     // A failure the loop had no conversion left to notice (the settling
     // writes before a stop) is the roll's too, and is taken here.
     return stop.PortFailed() ? RollEnd::kPortFailed : end;
@@ -253,6 +446,9 @@ RollCapture::RollCapture(CScopeDoc& doc, std::shared_ptr<platform::Pacer> pacer,
                          RollSettings settings, Callbacks callbacks)
     : m_claim(ClaimPortFromCapture(doc, "the roll")), m_pPacer(std::move(pacer)),
       m_settings(settings), m_callbacks(std::move(callbacks)),
+      m_pWideRing(settings.kind == RollKind::kNormal
+                      ? nullptr
+                      : std::make_unique<RollRing>(RollSampleBytes(settings.kind))),
       m_hStopEvent(platform::CreateEventObject(false, false)) {
     m_thread = std::thread(&RollCapture::ThreadProc, this);
 }
@@ -273,7 +469,7 @@ void RollCapture::ThreadProc() {
         // With the port, as a sweep's: a failed request ends the roll.
         StopPoll stop(m_hStopEvent, GetPortBackend());
         end = RunRoll(m_settings, *m_pPacer, stop, m_ring, m_callbacks.sink, m_counters,
-                      m_callbacks.onBlock);
+                      m_callbacks.onBlock, m_pWideRing.get());
         m_portFailure = stop.PortFailure();
     }
     m_end.store(end, std::memory_order_release);

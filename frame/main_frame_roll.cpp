@@ -22,7 +22,8 @@ void CMainFrame::OnRoll() {
     if (!m_pActiveDoc)
         return;
     CScopeDoc& doc = *m_pActiveDoc;
-    const uint32_t maximum = MaximumRollRate(doc.m_fSamplePeriod);
+    // High resolution takes k conversions a sample: its fastest roll is slower.
+    const uint32_t maximum = MaximumRollRate(doc.m_fSamplePeriod, doc.AcquireModeNow());
     std::optional<RollRequest> request =
         m_promptRoll ? m_promptRoll(maximum) : RunRollDialog(this, maximum, m_lastRoll);
     if (!request)

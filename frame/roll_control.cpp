@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 RollControl::RollControl(CScopeDoc& doc) : m_doc(doc) {
     QObject::connect(
@@ -24,9 +25,13 @@ bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pa
     Stop();
     m_portFailure.clear();
     m_request = request;
+    const AcquireMode mode = m_doc.AcquireModeNow();
+    const RollSettings settings = RollSettingsFor(request.rateHz, request.seconds, mode);
+    m_kind = settings.kind;
+    m_kindText = QString::fromStdString(RollKindText(mode));
     if (!request.recordFile.isEmpty()) {
         const storage::WavInfo info = RollRecordingHeader(request.rateHz, m_doc.m_fInputCorrection,
-                                                          LivePortSource().description);
+                                                          LivePortSource().description, m_kind);
         std::string why;
         m_pWriter =
             storage::WavWriter::Start(std::filesystem::path(request.recordFile.toStdU16String()),
@@ -46,7 +51,6 @@ bool RollControl::Start(const RollRequest& request, std::shared_ptr<platform::Pa
     }
     m_nShown = 0;
 
-    const RollSettings settings = RollSettingsFor(request.rateHz, request.seconds);
     RollCapture::Callbacks callbacks;
     if (m_pWriter)
         callbacks.sink = [writer = m_pWriter.get()](std::span<const uint8_t> block) {
@@ -107,8 +111,58 @@ OnViewDescription RollControl::Description() const {
     description.samplePeriodUs = static_cast<float>(1e6 / m_request.rateHz);
     // Triggers do not apply to a roll: it shows the newest samples.
     description.triggerApplies = false;
+    // High resolution and peak detect carry their wider samples, as the
+    // sweeps of those types do.
+    if (m_kind != RollKind::kNormal) {
+        description.wide = m_kind == RollKind::kPeak ? WideSamples::kPairs : WideSamples::kValues;
+        description.bits = 16;
+    }
     return description;
 }
+
+namespace {
+
+// The published sweep's wide samples, rewritten in place like its codes
+// while the lock is held (the capture thread, idle while the port is the
+// roll's, writes only the other buffer): a roll describes them anew with
+// each Relabel, as it does the codes.
+float* PublishedWide(const SampleBuffer::Guard& samples) {
+    return const_cast<float*>(samples.wide());
+}
+
+// The newest two-byte samples of a wide roll into the sample buffer: their
+// codes (the middle of a pair rounded down, a value rounded) and their wide
+// floats (a pair, low and high, or a value per sample), at the same places.
+// Both come from the one ring, so they are always the same samples.
+std::size_t CopyWide(const RollRing& ring, RollKind kind, uint8_t* codes, float* wide,
+                     std::size_t count, uint64_t* total) {
+    std::vector<uint8_t> bytes(2 * count);
+    const std::size_t held = ring.CopyNewest(bytes, total);
+    const std::size_t first = count - held;
+    // Before the roll's first sample the view draws the codes already there
+    // (zeros): the envelope there is that flat line too.
+    for (std::size_t i = 0; i < first; ++i) {
+        if (kind == RollKind::kPeak)
+            wide[2 * i] = wide[2 * i + 1] = codes[i];
+        else
+            wide[i] = codes[i];
+    }
+    const uint8_t* from = bytes.data() + 2 * first;
+    for (std::size_t i = first; i < count; ++i, from += 2) {
+        if (kind == RollKind::kPeak) {
+            wide[2 * i] = from[0];
+            wide[2 * i + 1] = from[1];
+            codes[i] = static_cast<uint8_t>((from[0] + from[1]) / 2);
+        } else {
+            const auto sample = static_cast<uint16_t>(from[0] | (from[1] << 8));
+            wide[i] = HighResCode(sample);
+            codes[i] = static_cast<uint8_t>(std::min(255u, ((sample ^ 0x8000u) + 128) >> 8));
+        }
+    }
+    return held;
+}
+
+} // namespace
 
 bool RollControl::ShowNewest() {
     if (!m_pRoll)
@@ -118,8 +172,10 @@ bool RollControl::ShowNewest() {
     uint64_t total = 0;
     {
         auto samples = m_doc.m_Samples.Lock();
+        const RollRing* wide = m_pRoll->WideRing();
         const std::size_t held =
-            m_pRoll->Ring().CopyNewest(std::span<uint8_t>(samples.data(), count), &total);
+            wide ? CopyWide(*wide, m_kind, samples.data(), PublishedWide(samples), count, &total)
+                 : m_pRoll->Ring().CopyNewest(std::span<uint8_t>(samples.data(), count), &total);
         // The outputs describe what is on view: the roll's newest samples
         // (at the right, while the ring holds fewer than the view) at the
         // roll's period, and not the zeros before them.
@@ -140,9 +196,11 @@ QString RollControl::StatusText() const {
     if (!m_pRoll)
         return {};
     const double seconds = static_cast<double>(m_pRoll->Samples()) / m_request.rateHz;
+    const QString kind = m_kindText.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_kindText);
     QString text =
-        QStringLiteral("Roll %1/s: %2 s, %3")
+        QStringLiteral("Roll %1/s%2: %3 s, %4")
             .arg(m_request.rateHz)
+            .arg(kind)
             .arg(seconds, 0, 'f', 1)
             .arg(QString::fromStdString(GapCountsText(m_pRoll->Gaps(), m_pRoll->Missed())));
     if (m_pWriter)

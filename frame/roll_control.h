@@ -70,7 +70,8 @@ class RollControl {
     // ones came since the last call.
     bool ShowNewest();
     // "Roll 1000/s: 12.3 s, 0 gaps, 0 missed samples" (and the file while
-    // recording).
+    // recording); "Roll 1000/s (peak detect): ..." for the wider kinds, and
+    // "(Average does not apply to the roll: rolling Normal)" for an average.
     QString StatusText() const;
     // How what the roll puts on view is read: the roll's period, the live
     // input correction, no trigger.
@@ -102,4 +103,8 @@ class RollControl {
     std::unique_ptr<RollCapture> m_pRoll;
     std::string m_portFailure;
     uint64_t m_nShown = 0;
+    // What the running roll's samples are (from the acquisition type at its
+    // start), and what its status says of that.
+    RollKind m_kind = RollKind::kNormal;
+    QString m_kindText;
 };

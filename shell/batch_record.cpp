@@ -42,7 +42,10 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
     if (!doc)
         return {kExitFailure, QStringLiteral("the program did not start")};
     const uint32_t rate = options.recordRate;
-    const uint32_t maximum = MaximumRollRate(doc->m_fSamplePeriod);
+    // --acquire hires:K or peak records those samples (16-bit, or low and
+    // high channels); Normal, and an average (nothing to average), codes.
+    const AcquireMode mode = options.acquire.value_or(AcquireMode{});
+    const uint32_t maximum = MaximumRollRate(doc->m_fSamplePeriod, mode);
     if (rate > maximum)
         return {kExitUsage,
                 QStringLiteral("--rate %1 is faster than the converter allows (at most %2 "
@@ -64,19 +67,22 @@ BatchOutcome BatchRecord(CScopeApp& app, const CommandLineOptions& options) {
 
     std::string error;
     const std::filesystem::path path(options.record.toStdU16String());
-    auto writer = storage::WavWriter::Start(
-        path, RollRecordingHeader(rate, doc->m_fInputCorrection, LivePortSource().description), {},
-        &error);
+    const RollSettings settings = RollSettingsFor(rate, options.recordSeconds, mode);
+    auto writer =
+        storage::WavWriter::Start(path,
+                                  RollRecordingHeader(rate, doc->m_fInputCorrection,
+                                                      LivePortSource().description, settings.kind),
+                                  {}, &error);
     if (!writer)
         return {kExitFailure, QString::fromStdString(error)};
 
-    const RollSettings settings = RollSettingsFor(rate, options.recordSeconds);
-
     QEventLoop loop;
     RollCapture::Callbacks callbacks;
-    callbacks.sink = [&writer, &decoder](std::span<const uint8_t> block) {
-        if (decoder)
+    callbacks.sink = [&writer, &decoder, kind = settings.kind](std::span<const uint8_t> block) {
+        if (decoder && kind == RollKind::kNormal)
             decoder->Append(block);
+        else if (decoder)
+            decoder->Append(RollCodes(kind, block));
         return writer->Append(block);
     };
     callbacks.onEnd = [&loop](RollEnd) { QuitSoon(loop); };

@@ -30,13 +30,14 @@ std::optional<ReferenceTrace> LoadWav(const std::filesystem::path& file, std::st
     }
     const auto count = static_cast<std::size_t>(
         std::min<uint64_t>(recording->SampleCount(), kMaxReferenceSamples));
-    std::vector<uint8_t> codes(count);
-    const CodeRead read = recording->ReadCodes(0, count, codes.data());
+    // Fractional codes: a 16-bit recording keeps its 256ths of a code.
+    std::vector<float> values(count);
+    const CodeRead read = recording->ReadValues(0, count, values.data());
     ReferenceTrace reference;
     reference.samplePeriodUs = 1e6 / recording->SampleRate();
     reference.volts.reserve(read.count);
     for (std::size_t i = 0; i < read.count; ++i)
-        reference.volts.push_back(static_cast<float>(codes[i] * recording->VoltsPerCode()));
+        reference.volts.push_back(static_cast<float>(values[i] * recording->VoltsPerCode()));
     if (reference.volts.empty()) {
         *error = file.string() + ": " + (read.problem.empty() ? "no samples" : read.problem);
         return std::nullopt;

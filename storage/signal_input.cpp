@@ -3,21 +3,52 @@
 #include "platform/signal_generators.h"
 #include "storage/wav_reader.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace storage {
 
 uint64_t WavReplay::SampleAt(int64_t ns) const {
-    return platform::WholeUnitsAt(ns, m_nRate) % m_pCodes->size();
+    return platform::WholeUnitsAt(ns, m_nRate) % m_pSamples->codes.size();
 }
 
 double WavReplay::VoltsAt(int64_t ns) {
-    return (*m_pCodes)[SampleAt(ns)] * m_fVoltsPerCode;
+    const uint64_t i = SampleAt(ns);
+    const double code = m_pSamples->codes[i];
+    if (m_pSamples->fractions.empty())
+        return code * m_fVoltsPerCode;
+    return (code + m_pSamples->fractions[i] / 256.0) * m_fVoltsPerCode;
 }
 
 bool WavReplay::AckAt(int64_t ns) const {
-    return SampleAt(ns) < (m_pCodes->size() + 1) / 2;
+    return SampleAt(ns) < (m_pSamples->codes.size() + 1) / 2;
 }
+
+namespace {
+
+// The recording's samples: codes as they stand from an 8-bit mono file, and
+// codes with their 256ths from a wider one.
+CodeRead ReadReplaySamples(WavRecording& recording, WavReplay::Samples& samples) {
+    const std::size_t count = static_cast<std::size_t>(recording.SampleCount());
+    samples.codes.resize(count);
+    if (recording.BitsPerSample() == 8 && recording.Channels() == 1) {
+        const CodeRead read = recording.ReadCodes(0, count, samples.codes.data());
+        samples.codes.resize(read.count);
+        return read;
+    }
+    std::vector<float> values(count);
+    const CodeRead read = recording.ReadValues(0, count, values.data());
+    samples.codes.resize(read.count);
+    samples.fractions.resize(read.count);
+    for (std::size_t i = 0; i < read.count; ++i) {
+        const auto fixed = static_cast<uint32_t>(std::lround(values[i] * 256.0f));
+        samples.codes[i] = static_cast<uint8_t>(fixed >> 8);
+        samples.fractions[i] = static_cast<uint8_t>(fixed & 0xFF);
+    }
+    return read;
+}
+
+} // namespace
 
 namespace {
 
@@ -40,15 +71,14 @@ std::optional<platform::SimulatedSignal> LoadWav(const platform::SignalDescripti
     if (count > kLongestReplay)
         return fail(described.file + ": too long to replay (more than " +
                     std::to_string(kLongestReplay) + " samples)");
-    auto codes = std::make_shared<std::vector<uint8_t>>(static_cast<std::size_t>(count));
-    const CodeRead read = recording->ReadCodes(0, codes->size(), codes->data());
+    auto samples = std::make_shared<WavReplay::Samples>();
+    const CodeRead read = ReadReplaySamples(*recording, *samples);
     if (read.count == 0)
         return fail(read.problem.empty() ? described.file + ": nothing could be read"
                                          : read.problem);
-    codes->resize(read.count);
     const uint32_t rate = recording->SampleRate();
     const double voltsPerCode = recording->VoltsPerCode();
-    std::shared_ptr<const std::vector<uint8_t>> shared = std::move(codes);
+    std::shared_ptr<const WavReplay::Samples> shared = std::move(samples);
     return platform::SimulatedSignal{
         platform::SignalDescriptionText(described), [described, shared, rate, voltsPerCode] {
             return platform::AddNoise(std::make_unique<WavReplay>(shared, rate, voltsPerCode),

@@ -19,18 +19,23 @@ namespace storage {
 // A recording's samples in volts (its scale entry, or the converter's 5 V
 // scale without one) as a function of time: sample i from i / rate seconds
 // on, the whole recording again after its last sample. The ACK line is high
-// in the first half of each pass.
+// in the first half of each pass. A 16-bit (or two-channel) recording keeps
+// its fractions of a code beside the codes, in 256ths; an 8-bit one has none
+// and costs a byte a sample.
 class WavReplay final : public platform::AnalogInput {
   public:
-    WavReplay(std::shared_ptr<const std::vector<uint8_t>> codes, uint32_t sampleRate,
-              double voltsPerCode)
-        : m_pCodes(std::move(codes)), m_nRate(sampleRate), m_fVoltsPerCode(voltsPerCode) {}
+    struct Samples {
+        std::vector<uint8_t> codes;
+        std::vector<uint8_t> fractions; // empty, or one per code
+    };
+    WavReplay(std::shared_ptr<const Samples> samples, uint32_t sampleRate, double voltsPerCode)
+        : m_pSamples(std::move(samples)), m_nRate(sampleRate), m_fVoltsPerCode(voltsPerCode) {}
     double VoltsAt(int64_t ns) override;
     bool AckAt(int64_t ns) const override;
 
   private:
     uint64_t SampleAt(int64_t ns) const;
-    std::shared_ptr<const std::vector<uint8_t>> m_pCodes;
+    std::shared_ptr<const Samples> m_pSamples;
     uint32_t m_nRate;
     double m_fVoltsPerCode;
 };

@@ -62,12 +62,13 @@ std::string BuildWavHeader(const WavInfo& info, uint64_t dataBytes, bool rf64,
 
     std::string fmt = "fmt ";
     PutU32(fmt, 16);
+    const uint32_t frame = info.FrameBytes();
     PutU16(fmt, 1); // PCM
-    PutU16(fmt, 1); // one channel
+    PutU16(fmt, info.channels);
     PutU32(fmt, info.sampleRate);
-    PutU32(fmt, info.sampleRate); // bytes per second
-    PutU16(fmt, 1);               // block align
-    PutU16(fmt, 8);               // bits per sample
+    PutU32(fmt, info.sampleRate * frame);      // bytes per second
+    PutU16(fmt, static_cast<uint16_t>(frame)); // block align
+    PutU16(fmt, info.bitsPerSample);
 
     std::string out = rf64 ? "RF64" : "RIFF";
     PutU32(out, rf64 ? 0xFFFFFFFFu : static_cast<uint32_t>(riffSize));
@@ -77,8 +78,8 @@ std::string BuildWavHeader(const WavInfo& info, uint64_t dataBytes, bool rf64,
         PutU32(out, kDs64Size);
         PutU64(out, riffSize);
         PutU64(out, dataBytes);
-        PutU64(out, dataBytes); // one byte per sample frame
-        PutU32(out, 0);         // no table
+        PutU64(out, dataBytes / frame); // sample frames
+        PutU32(out, 0);                 // no table
         out += fmt;
     } else {
         out += fmt;

@@ -1,9 +1,13 @@
 #pragma once
 // The byte layout of our recordings: RIFF/WAVE, 8-bit unsigned PCM, one
-// channel, at the recording's rate -- exactly the converter's codes.
+// channel, at the recording's rate -- exactly the converter's codes. A
+// high-resolution roll records 16-bit signed PCM, one channel, each sample a
+// code in 256ths (code c is c x 256 - 32768), and a peak-detect roll 8-bit
+// PCM in two channels, the lowest and the highest code of each interval; the
+// scale entry is volts per 8-bit code in all three.
 //
 //   "RIFF" size "WAVE"
-//   "fmt " 16 bytes          PCM, 1 channel, rate, 8 bits
+//   "fmt " 16 bytes          PCM, channels, rate, bits
 //   "JUNK" 28 bytes          room for the "ds64" chunk once the data passes 4 GiB
 //   "LIST" "INFO" ...        scale, start time, source, program version, gaps
 //   "data" size codes...
@@ -48,6 +52,10 @@ struct WavInfo {
     std::string software;              // "Zephtora 1.3"
     uint64_t gaps = 0;                 // runs of late conversions filled
     uint64_t missedSamples = 0;        // the samples filled in them
+    uint16_t bitsPerSample = 8;        // 8, or 16 for a high-resolution roll
+    uint16_t channels = 1;             // 2 for a peak-detect roll: low, high
+    // Bytes of one sample frame (every channel's sample of one instant).
+    uint32_t FrameBytes() const { return uint32_t{channels} * (bitsPerSample / 8u); }
 };
 
 // The INFO entries we write: ICMT carries the scale as "scale V/code",
@@ -60,14 +68,14 @@ inline constexpr std::size_t kGapEntrySize = 64;
 inline constexpr std::string_view kGapLabelPrefix = "late: ";
 inline constexpr std::string_view kScaleSuffix = " V/code";
 
-// The whole header for dataBytes of data (every byte before the first code).
+// The whole header for dataBytes of data (whole frames) (every byte before the first code).
 // rf64: the header of an RF64 file. Its length does not depend on dataBytes.
 // trailerBytes: what follows the data (BuildWavTrailer's), counted in the
 // RIFF size.
 std::string BuildWavHeader(const WavInfo& info, uint64_t dataBytes, bool rf64,
                            uint64_t trailerBytes = 0);
 
-// What follows dataBytes of data for these gaps: the pad byte when the data
+// What follows dataBytes of data for these gaps (in frames): the pad byte when the data
 // is odd, the "cue " chunk and the "LIST" "adtl" chunk. Empty without gaps.
 // Cue points hold 32-bit sample positions: gaps beyond them are left out.
 std::string BuildWavTrailer(std::span<const SampleGap> gaps, uint64_t dataBytes,

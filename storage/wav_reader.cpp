@@ -103,7 +103,7 @@ bool WavRecording::ParseChunks(std::string* why) {
                 ParseAfterData(body + dataSize + (dataSize % 2), size);
             dataSize = std::min(dataSize, bodyRoom);
             m_nDataOffset = body;
-            m_nCount = dataSize / static_cast<uint64_t>(m_nBits / 8);
+            m_nCount = dataSize / FrameBytes();
             return true;
         }
         at += 8 + uint64_t{chunkSize} + (chunkSize % 2);
@@ -127,10 +127,11 @@ bool WavRecording::ParseFormat(uint32_t chunkSize, uint64_t at, uint64_t bodyRoo
     // 0xFFFE (extensible) carries PCM in its sub-format's first two bytes.
     const bool pcm = format == 1 ||
                      (format == 0xFFFE && chunkSize >= 40 && bodyRoom >= 40 && U16(body + 24) == 1);
-    if (!pcm || channels != 1 || (m_nBits != 8 && m_nBits != 16)) {
-        *why = "not a mono 8- or 16-bit PCM WAV file";
+    if (!pcm || (channels != 1 && channels != 2) || (m_nBits != 8 && m_nBits != 16)) {
+        *why = "not a mono or two-channel 8- or 16-bit PCM WAV file";
         return false;
     }
+    m_nChannels = channels;
     if (m_nRate == 0) {
         *why = "the sample rate is 0";
         return false;
@@ -238,7 +239,7 @@ bool WavRecording::NoticeShrink() {
     const int64_t size = m_pFile->CurrentSize();
     if (size < 0)
         return false;
-    const auto width = static_cast<uint64_t>(m_nBits / 8);
+    const auto width = static_cast<uint64_t>(FrameBytes());
     const uint64_t end = static_cast<uint64_t>(size);
     const uint64_t held = end > m_nDataOffset ? (end - m_nDataOffset) / width : 0;
     if (held >= m_nCount)
@@ -256,24 +257,18 @@ std::string WavRecording::ShrinkText() const {
            (m_nCount == 0 ? std::string("no samples remain") : std::string(remains)) + ".";
 }
 
-CodeRead WavRecording::ReadCodes(uint64_t first, std::size_t count, uint8_t* out) {
+CodeRead WavRecording::ReadFrames(uint64_t first, std::size_t count, std::vector<uint8_t>& raw) {
     CodeRead result;
     if (NoticeShrink())
         result.problem = ShrinkText();
     if (first >= m_nCount)
         return result;
     const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(count, m_nCount - first));
-    const std::size_t width = static_cast<std::size_t>(m_nBits / 8);
+    const std::size_t width = FrameBytes();
+    raw.resize(wanted * width);
     std::string error;
-    int64_t got = 0;
-    if (width == 1) {
-        got = m_pFile->ReadAt(m_nDataOffset + first, out, wanted, &error);
-    } else {
-        std::vector<uint8_t> raw(wanted * width);
-        got = m_pFile->ReadAt(m_nDataOffset + first * width, raw.data(), raw.size(), &error);
-        for (int64_t i = 0; 2 * i + 1 < got; ++i)
-            out[i] = static_cast<uint8_t>(raw[static_cast<std::size_t>(2 * i + 1)] ^ 0x80);
-    }
+    const int64_t got =
+        m_pFile->ReadAt(m_nDataOffset + first * width, raw.data(), raw.size(), &error);
     if (got < 0) {
         result.problem = m_path.string() + ": " + error;
         return result;
@@ -284,6 +279,69 @@ CodeRead WavRecording::ReadCodes(uint64_t first, std::size_t count, uint8_t* out
         NoticeShrink();
         m_nCount = std::min<uint64_t>(m_nCount, first + result.count);
         result.problem = ShrinkText();
+    }
+    return result;
+}
+
+namespace {
+
+// One channel's sample at p as a code in 256ths (8-bit: the code x 256).
+uint32_t Fixed(const uint8_t* p, int bits) {
+    return bits == 8 ? uint32_t{p[0]} << 8 : (uint32_t{p[0]} | (uint32_t{p[1]} << 8)) ^ 0x8000u;
+}
+
+} // namespace
+
+CodeRead WavRecording::ReadCodes(uint64_t first, std::size_t count, uint8_t* out) {
+    if (m_nBits == 8 && m_nChannels == 1) {
+        // Our usual recording: the codes as they stand, straight into out.
+        CodeRead result;
+        if (NoticeShrink())
+            result.problem = ShrinkText();
+        if (first >= m_nCount)
+            return result;
+        const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(count, m_nCount - first));
+        std::string error;
+        const int64_t got = m_pFile->ReadAt(m_nDataOffset + first, out, wanted, &error);
+        if (got < 0) {
+            result.problem = m_path.string() + ": " + error;
+            return result;
+        }
+        result.count = static_cast<std::size_t>(got);
+        if (result.count < wanted) {
+            NoticeShrink();
+            m_nCount = std::min<uint64_t>(m_nCount, first + result.count);
+            result.problem = ShrinkText();
+        }
+        return result;
+    }
+    std::vector<uint8_t> raw;
+    const CodeRead result = ReadFrames(first, count, raw);
+    const std::size_t width = FrameBytes();
+    const std::size_t step = static_cast<std::size_t>(m_nBits / 8);
+    for (std::size_t i = 0; i < result.count; ++i) {
+        const uint8_t* frame = raw.data() + i * width;
+        // The top byte of each channel; two channels meet in their middle,
+        // rounded down as a peak-detect sweep's bytes are.
+        uint32_t code = Fixed(frame, m_nBits) >> 8;
+        if (m_nChannels == 2)
+            code = (code + (Fixed(frame + step, m_nBits) >> 8)) / 2;
+        out[i] = static_cast<uint8_t>(code);
+    }
+    return result;
+}
+
+CodeRead WavRecording::ReadValues(uint64_t first, std::size_t count, float* out) {
+    std::vector<uint8_t> raw;
+    const CodeRead result = ReadFrames(first, count, raw);
+    const std::size_t width = FrameBytes();
+    const std::size_t step = static_cast<std::size_t>(m_nBits / 8);
+    for (std::size_t i = 0; i < result.count; ++i) {
+        const uint8_t* frame = raw.data() + i * width;
+        uint32_t fixed = Fixed(frame, m_nBits);
+        if (m_nChannels == 2)
+            fixed += Fixed(frame + step, m_nBits);
+        out[i] = static_cast<float>(fixed) / (256.0f * static_cast<float>(m_nChannels));
     }
     return result;
 }

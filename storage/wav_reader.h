@@ -8,8 +8,11 @@
 // so once, and what remains of the recording stays readable.
 //
 // Samples come out as converter codes: 8-bit data as it stands, 16-bit data
-// by its top byte (offset to unsigned). Without our scale entry the codes are
-// taken on the converter's 5 V scale.
+// by its top byte (offset to unsigned), or as fractional codes (ReadValues:
+// 16-bit data in 256ths of a code). A two-channel file (our peak-detect
+// recordings: the lowest and highest code of each interval) gives the middle
+// of its two channels. Without our scale entry the codes are taken on the
+// converter's 5 V scale.
 
 #include "acquisition/roll_gaps.h"
 #include "storage/read_only_file.h"
@@ -40,6 +43,7 @@ class WavRecording {
     // The samples the file holds; fewer once it was seen cut short.
     uint64_t SampleCount() const { return m_nCount; }
     int BitsPerSample() const { return m_nBits; }
+    int Channels() const { return m_nChannels; }
     // Volts per code, and whether the file said so (false: the 5 V scale).
     double VoltsPerCode() const { return m_fVoltsPerCode; }
     bool HasScale() const { return m_bHasScale; }
@@ -54,6 +58,9 @@ class WavRecording {
     // A file found shorter than before (or a failed read) is a problem
     // named in the result; SampleCount() then counts what remains.
     CodeRead ReadCodes(uint64_t first, std::size_t count, uint8_t* out);
+    // The same samples as fractional codes: exact for 8-bit data, to a 256th
+    // of a code for 16-bit data.
+    CodeRead ReadValues(uint64_t first, std::size_t count, float* out);
 
   private:
     WavRecording() = default;
@@ -65,6 +72,10 @@ class WavRecording {
     // Notices a file that ends before the samples counted so far; true when
     // it did (the count is then what remains).
     bool NoticeShrink();
+    // Reads whole frames first.. into raw (resized); the count read, or the
+    // problem, in the result.
+    CodeRead ReadFrames(uint64_t first, std::size_t count, std::vector<uint8_t>& raw);
+    std::size_t FrameBytes() const { return static_cast<std::size_t>(m_nChannels * m_nBits / 8); }
     std::string ShrinkText() const;
 
     std::filesystem::path m_path;
@@ -73,6 +84,7 @@ class WavRecording {
     uint64_t m_nCount = 0;
     uint32_t m_nRate = 0;
     int m_nBits = 8;
+    int m_nChannels = 1;
     double m_fVoltsPerCode = 5.0 / 256.0;
     bool m_bHasScale = false;
     std::string m_startTime, m_source, m_software;

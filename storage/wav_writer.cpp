@@ -51,8 +51,8 @@ std::unique_ptr<WavWriter> WavWriter::Start(const std::filesystem::path& path, c
 
 WavWriter::WavWriter(std::filesystem::path path, const WavInfo& info, WavWriterOptions options,
                      std::unique_ptr<RecordingFile> file)
-    : m_path(std::move(path)), m_info(info), m_options(std::move(options)),
-      m_pFile(std::move(file)), m_nDataOffset(WavDataOffset(info)),
+    : m_path(std::move(path)), m_info(info), m_nFrameBytes(std::max(1u, info.FrameBytes())),
+      m_options(std::move(options)), m_pFile(std::move(file)), m_nDataOffset(WavDataOffset(info)),
       m_pQueue(std::make_unique<uint8_t[]>(std::max<std::size_t>(1, m_options.queueBytes))) {
     m_options.queueBytes = std::max<std::size_t>(1, m_options.queueBytes);
 }
@@ -205,13 +205,14 @@ bool WavWriter::WriteQueued() {
 // the disk holds.
 bool WavWriter::WriteHeader(bool final) {
     const uint64_t samples = SamplesWritten();
+    const uint64_t bytes = BytesWritten();
     if (final && !WriteGaps(samples))
         return false;
     int error = m_pFile->Sync();
-    const uint64_t riffSize = m_nDataOffset - 8 + samples + m_nTrailerBytes;
+    const uint64_t riffSize = m_nDataOffset - 8 + bytes + m_nTrailerBytes;
     if (riffSize > m_options.rf64Threshold)
         m_bRf64 = true;
-    const std::string header = BuildWavHeader(m_info, samples, m_bRf64, m_nTrailerBytes);
+    const std::string header = BuildWavHeader(m_info, bytes, m_bRf64, m_nTrailerBytes);
     if (error == 0)
         error = m_pFile->WriteAt(0, header.data(), header.size());
     if (error == 0 && final)
@@ -240,11 +241,11 @@ bool WavWriter::WriteGaps(uint64_t samples) {
         gap.count = std::min(gap.count, samples - gap.first);
         m_info.missedSamples += gap.count;
     }
-    const std::string trailer = BuildWavTrailer(gaps, samples, m_info.sampleRate);
+    const uint64_t bytes = BytesWritten();
+    const std::string trailer = BuildWavTrailer(gaps, bytes, m_info.sampleRate);
     if (trailer.empty())
         return true;
-    if (const int error =
-            m_pFile->WriteAt(m_nDataOffset + samples, trailer.data(), trailer.size())) {
+    if (const int error = m_pFile->WriteAt(m_nDataOffset + bytes, trailer.data(), trailer.size())) {
         StopWithError(error);
         return false;
     }
@@ -262,11 +263,15 @@ void WavWriter::StopWithError(int errorNumber) {
         m_message = CannotCreate(m_path, SystemErrorText(errorNumber));
         return;
     }
+    // Whole frames only: a 16-bit or two-channel recording cut inside one
+    // would shift every channel or byte after it.
+    const uint64_t bytes = BytesWritten() - BytesWritten() % m_nFrameBytes;
+    m_nWritten.store(bytes, std::memory_order_release);
     const uint64_t samples = SamplesWritten();
-    (void)m_pFile->Truncate(m_nDataOffset + samples);
-    const uint64_t riffSize = m_nDataOffset - 8 + samples;
+    (void)m_pFile->Truncate(m_nDataOffset + bytes);
+    const uint64_t riffSize = m_nDataOffset - 8 + bytes;
     const std::string header =
-        BuildWavHeader(m_info, samples, m_bRf64 || riffSize > m_options.rf64Threshold);
+        BuildWavHeader(m_info, bytes, m_bRf64 || riffSize > m_options.rf64Threshold);
     const int headerError = m_pFile->WriteAt(0, header.data(), header.size());
     (void)m_pFile->Sync();
     std::lock_guard lock(m_mutex);

@@ -60,7 +60,9 @@ class WavWriter {
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Capture thread: queues a block; never waits for the disk. False when the
+    // Capture thread: queues a block (whole frames, as the header says:
+    // codes, 16-bit little-endian samples, or low and high codes); never
+    // waits for the disk. False when the
     // recording has stopped, or stops now because the block does not fit.
     bool Append(std::span<const uint8_t> codes);
 
@@ -84,8 +86,8 @@ class WavWriter {
     // The one message of a stop ("" when none): what happened and how much
     // was kept.
     std::string Message() const;
-    // Samples on the disk so far.
-    uint64_t SamplesWritten() const { return m_nWritten.load(std::memory_order_acquire); }
+    // Samples (frames: one of each channel) on the disk so far.
+    uint64_t SamplesWritten() const { return BytesWritten() / m_nFrameBytes; }
     const std::filesystem::path& Path() const { return m_path; }
 
   private:
@@ -96,11 +98,15 @@ class WavWriter {
     bool WriteHeader(bool final);
     bool WriteGaps(uint64_t samples);
     bool PutInPlace();
+    // The data's bytes on the disk so far: whole frames, but after a failed
+    // write (which StopWithError cuts back to whole frames).
+    uint64_t BytesWritten() const { return m_nWritten.load(std::memory_order_acquire); }
     void StopWithError(int errorNumber);
     void RequestFinish(std::function<void()> onFinished);
 
     std::filesystem::path m_path;
     WavInfo m_info;
+    uint32_t m_nFrameBytes; // fixed at the start: read from any thread
     WavWriterOptions m_options;
     std::unique_ptr<RecordingFile> m_pFile;
     uint64_t m_nDataOffset;
@@ -114,7 +120,7 @@ class WavWriter {
     std::atomic<uint64_t> m_nConsumedTotal{0}; // bytes ever taken off
     std::atomic<bool> m_bOverflow{false};
 
-    std::atomic<uint64_t> m_nWritten{0};
+    std::atomic<uint64_t> m_nWritten{0}; // bytes of data
     std::atomic<bool> m_bStopped{false};
     std::atomic<bool> m_bFinishing{false};
     mutable std::mutex m_mutex;

@@ -1,15 +1,18 @@
 // Roll mode in the window: its run state beside run and hold, the view fed
 // with the newest samples, greyed triggers, and its end.
 
+#include "acquisition/acquire_mode.h"
 #include "display/scope_view.h"
 #include "frame/config_file.h"
 #include "frame/sweep_outputs.h"
 #include "frame_fixture.h"
+#include "platform/analog_input.h"
 #include "platform/simulated_converter.h"
 #include "resources/ids.h"
 #include "storage/recording_codes.h"
 #include "storage/wav_reader.h"
 #include "support/fake_ppdev.h"
+#include "support/scratch_folder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -455,3 +458,130 @@ TEST_F(RollViewTest, AfterHoldTheTimeReadoutsKeepTheRollsPeriod) {
 }
 
 } // namespace
+
+namespace {
+
+// A steady code, and another for one conversion's time (three bus cycles)
+// from a moment the test sets.
+class GlitchAtTime final : public platform::AnalogInput {
+  public:
+    GlitchAtTime(int base, int glitch) : m_base(base), m_glitch(glitch) {}
+    double VoltsAt(int64_t ns) override {
+        const int64_t at = m_nAt.load();
+        const bool glitch = ns >= at && ns < at + 3 * platform::kBusCycleNs;
+        return ((glitch ? m_glitch : m_base) + 0.5) * 5.0 / 256.0;
+    }
+    bool AckAt(int64_t) const override { return false; }
+    std::atomic<int64_t> m_nAt{INT64_MAX - 1'000'000};
+
+  private:
+    int m_base, m_glitch;
+};
+
+// The view's part of the roll: the described samples and their wide values.
+struct RollOnView {
+    OnViewDescription description;
+    std::vector<uint8_t> codes;
+    std::vector<float> wide; // pairs or values, per the description
+};
+
+RollOnView ReadRollOnView(CScopeDoc& doc) {
+    auto samples = doc.m_Samples.Lock();
+    RollOnView view;
+    view.description = samples.description();
+    const uint32_t first = view.description.first;
+    const uint32_t count = view.description.count;
+    view.codes.assign(samples.data() + first, samples.data() + first + count);
+    const std::size_t per = view.description.wide == WideSamples::kPairs ? 2 : 1;
+    view.wide.assign(samples.wide() + per * first, samples.wide() + per * (first + count));
+    return view;
+}
+
+} // namespace
+
+// Peak detect at 1 sample a second: a glitch one conversion long in the
+// third second is the high of the third sample on view (the envelope the
+// view draws over the trace), and the recording keeps each second's low and
+// high in two channels.
+TEST_F(RollModeTest, APeakDetectRollShowsAOneConversionGlitchAndRecordsLowAndHigh) {
+    auto input = std::make_unique<GlitchAtTime>(40, 230);
+    GlitchAtTime* glitch = input.get();
+    platform::SimulatedConverter converter(m_pClock, std::move(input));
+    SetPortBackend(&converter);
+    // The roll starts as its pacer is made: the glitch 2.6 s later.
+    m_frame->m_makeRollPacer = [this, glitch] {
+        glitch->m_nAt = m_pClock->Elapsed() + 2'600'001'234;
+        return std::make_shared<platform::VirtualPacer>(m_pClock);
+    };
+    m_doc->m_nAcquireType = static_cast<int32_t>(AcquireType::kPeak);
+    m_answer->rateHz = 1;
+    m_answer->seconds = 4;
+    m_answer->recordFile = m_dir.filePath(QStringLiteral("peak.wav"));
+    m_frame->OnCommand(ID_ROLL);
+    WaitForRollEnd();
+    m_frame->LeaveRoll();
+    SetPortBackend(m_pConverter.get());
+
+    const RollOnView view = ReadRollOnView(*m_doc);
+    EXPECT_EQ(view.description.wide, WideSamples::kPairs);
+    ASSERT_EQ(view.description.count, 4u);
+    EXPECT_EQ(view.wide, (std::vector<float>{40, 40, 40, 40, 40, 230, 40, 40}));
+    EXPECT_EQ(view.codes, (std::vector<uint8_t>{40, 40, 135, 40}));
+
+    std::string error;
+    auto rec = storage::WavRecording::Open(m_answer->recordFile.toStdString(), &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->Channels(), 2);
+    EXPECT_EQ(rec->BitsPerSample(), 8);
+    EXPECT_EQ(rec->SampleCount(), 4u);
+    const std::string bytes = ReadWholeFile(m_answer->recordFile.toStdString());
+    EXPECT_EQ(bytes.substr(bytes.size() - 8), std::string("\x28\x28\x28\x28\x28\xE6\x28\x28", 8));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// High resolution 16x: the fastest roll is a sixteenth of the converter's,
+// the samples on view are means off the 8-bit grid, and the recording holds
+// the same values in 16 bits. An average rolls Normal and says so.
+TEST_F(RollModeTest, HighResolutionRollsMeansAndAnAverageRollsNormal) {
+    const float measured = m_doc->m_fSamplePeriod;
+    m_doc->m_nAcquireType = static_cast<int32_t>(AcquireType::kHighRes);
+    m_doc->m_nResolutionFactor = 16;
+    m_answer->rateHz = 1000;
+    m_answer->seconds = 0.05;
+    m_answer->recordFile = m_dir.filePath(QStringLiteral("hires.wav"));
+    m_frame->OnCommand(ID_ROLL);
+    EXPECT_EQ(m_nOfferedMaximum, static_cast<uint32_t>(1e6 / measured) / 16);
+    EXPECT_TRUE(m_frame->Roll()->StatusText().startsWith(
+        QStringLiteral("Roll 1000/s (high resolution 16x): ")))
+        << m_frame->Roll()->StatusText().toStdString();
+    WaitForRollEnd();
+    const RollOnView view = ReadRollOnView(*m_doc);
+    EXPECT_EQ(view.description.wide, WideSamples::kValues);
+    EXPECT_EQ(view.description.bits, 16);
+    ASSERT_EQ(view.description.count, 50u);
+    std::string error;
+    auto rec = storage::WavRecording::Open(m_answer->recordFile.toStdString(), &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->BitsPerSample(), 16);
+    ASSERT_EQ(rec->SampleCount(), 50u);
+    std::vector<float> values(50);
+    ASSERT_EQ(rec->ReadValues(0, 50, values.data()).count, 50u);
+    EXPECT_EQ(values, view.wide);
+    EXPECT_TRUE(
+        std::any_of(values.begin(), values.end(), [](float v) { return v != std::floor(v); }));
+
+    m_doc->m_nAcquireType = static_cast<int32_t>(AcquireType::kAverage);
+    m_answer->recordFile = m_dir.filePath(QStringLiteral("average.wav"));
+    m_frame->OnCommand(ID_ROLL);
+    EXPECT_EQ(m_nOfferedMaximum, static_cast<uint32_t>(1e6 / measured));
+    EXPECT_TRUE(m_frame->Roll()->StatusText().startsWith(
+        QStringLiteral("Roll 1000/s (Average does not apply to the roll: rolling Normal): ")))
+        << m_frame->Roll()->StatusText().toStdString();
+    WaitForRollEnd();
+    EXPECT_EQ(ReadRollOnView(*m_doc).description.wide, WideSamples::kNone);
+    rec = storage::WavRecording::Open(m_answer->recordFile.toStdString(), &error);
+    ASSERT_TRUE(rec) << error;
+    EXPECT_EQ(rec->BitsPerSample(), 8);
+    EXPECT_EQ(rec->Channels(), 1);
+    EXPECT_TRUE(m_boxes.empty());
+}

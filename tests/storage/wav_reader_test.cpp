@@ -84,11 +84,13 @@ TEST_F(WavReaderTest, WhatCannotBeShownIsRefusedWithTheReason) {
     EXPECT_FALSE(storage::WavRecording::Open(m_folder / "text.wav", &error));
     EXPECT_NE(error.find("not a WAV file"), std::string::npos) << error;
 
-    const fs::path stereo = PythonFile(1, 2, "bytes(8)");
-    if (stereo.empty())
+    // Two channels are a peak-detect recording's low and high; three are
+    // nothing of ours.
+    const fs::path three = PythonFile(1, 3, "bytes(9)");
+    if (three.empty())
         GTEST_SKIP() << "no /usr/bin/python3";
-    EXPECT_FALSE(storage::WavRecording::Open(stereo, &error));
-    EXPECT_NE(error.find("mono 8- or 16-bit PCM"), std::string::npos) << error;
+    EXPECT_FALSE(storage::WavRecording::Open(three, &error));
+    EXPECT_NE(error.find("mono or two-channel 8- or 16-bit PCM"), std::string::npos) << error;
 }
 
 // A header that states more than the file holds (a copy cut short) shows what
