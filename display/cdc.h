@@ -7,6 +7,7 @@
 #include "display/geometry.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <memory>
 
@@ -114,6 +115,16 @@ class CDC {
 
     // Ends any drawing held back for batching.
     virtual void Flush() {}
+
+    // For a layer that sets its pixels itself: the image this surface draws
+    // on, with everything drawn so far in it, where one logical unit is one
+    // of its pixels; offset is then what a logical point adds to become a
+    // pixel of it. Null on any other surface (a printer, a recorder, a
+    // scaled mapping), which is drawn on with lines.
+    virtual QImage* PixelImage(CPoint& offset) {
+        (void)offset;
+        return nullptr;
+    }
 
     // A print job's pages, on a printing surface: false when the device
     // refused the page or the job.

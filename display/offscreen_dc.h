@@ -43,6 +43,7 @@ class COffscreenDC : public CDC {
         Surface().BitBlt(x, y, width, height, src, xSrc, ySrc);
     }
     void Flush() override { Surface().Flush(); }
+    QImage* PixelImage(CPoint& offset) override { return Surface().PixelImage(offset); }
 
     const CRect& Area() const { return m_rcArea; }
     bool IsOffscreen() const { return m_bOffscreen; }

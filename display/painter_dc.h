@@ -88,6 +88,7 @@ class CImageDC : public CPainterDC {
     const QImage* Image() const override;
     bool LineTo(int x, int y) override;
     void Flush() override;
+    QImage* PixelImage(CPoint& offset) override;
     // Off: every line is set at once, in the order drawn (the reference the
     // row order is checked against).
     void SetRowOrder(bool on);
