@@ -22,8 +22,10 @@ namespace {
 // The first sample after i drawn right of column x (x counted as TraceX
 // counts, from the trace's start), or last: from the column's edge, then
 // stepped past float rounding, instead of a look at every sample.
-uint32_t FirstSampleRightOf(int x, uint32_t i, uint32_t start, uint32_t last, float timeBase) {
-    const double edge = start + std::ceil((x + 1) / static_cast<double>(timeBase));
+uint32_t FirstSampleRightOf(int x, uint32_t i, uint32_t start, uint32_t last, float timeBase,
+                            double samplesPerPixel) {
+    // Only a first guess (the steps below settle it): a product, not a division.
+    const double edge = start + std::ceil((x + 1) * samplesPerPixel);
     uint32_t end = static_cast<uint32_t>(std::clamp<double>(edge, i + 1.0, last));
     while (end > i + 1 && TraceX(end - 1, start, timeBase) > x)
         --end;
@@ -98,6 +100,11 @@ void Persistence::AddSweep(std::span<const uint8_t> samples, uint32_t start, uin
         Rescale(t);
     const auto weight = static_cast<float>(std::exp(Rate() * (t - m_origin)));
     const TraceGeometry& g = frame.geometry;
+    // The height of each code, worked out once a sweep rather than four times a column.
+    std::array<int, 256> rowOf{};
+    for (int code = 0; code < 256; ++code)
+        rowOf[static_cast<std::size_t>(code)] = TraceY(static_cast<uint8_t>(code), g);
+    const double samplesPerPixel = 1.0 / static_cast<double>(timeBase);
     // The samples whose x lies on screen, one either side for the joins.
     const auto indexAt = [&](double x) {
         const double i = start + std::floor(x / timeBase);
@@ -112,13 +119,14 @@ void Persistence::AddSweep(std::span<const uint8_t> samples, uint32_t start, uin
     // across several columns covers each at the heights it passes.
     // The first run enters its column at its own height.
     int previousX = TraceX(i, start, timeBase) - frame.scrollX - 1;
-    int previousY = TraceY(samples[i], g);
+    int previousY = rowOf[samples[i]];
     while (i < last) {
         const int traceX = TraceX(i, start, timeBase);
         const int x = traceX - frame.scrollX;
-        const uint32_t runEnd = FirstSampleRightOf(traceX, i, start, last, timeBase);
+        const uint32_t runEnd =
+            FirstSampleRightOf(traceX, i, start, last, timeBase, samplesPerPixel);
         const CodeSummary s = SummarizeCodes(samples.subspan(i, runEnd - i));
-        const int firstY = TraceY(s.first, g);
+        const int firstY = rowOf[s.first];
         // Where the trace enters this column: straight from the previous
         // point beside it, or at the end of a segment across the columns
         // between, each of which it covers at the heights it passes there.
@@ -133,10 +141,10 @@ void Persistence::AddSweep(std::span<const uint8_t> samples, uint32_t start, uin
             }
             enterY = firstY;
         }
-        CoverColumn(x, std::min({enterY, firstY, TraceY(s.highest, g)}),
-                    std::max({enterY, firstY, TraceY(s.lowest, g)}), weight);
+        CoverColumn(x, std::min({enterY, firstY, rowOf[s.highest]}),
+                    std::max({enterY, firstY, rowOf[s.lowest]}), weight);
         previousX = x;
-        previousY = TraceY(s.last, g);
+        previousY = rowOf[s.last];
         i = runEnd;
     }
 }
