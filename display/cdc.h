@@ -108,14 +108,6 @@ class CDC {
     virtual void DPtoLP(CRect& rect) const { m_map.DPtoLP(rect); }
     virtual CPoint LPtoDP(CPoint point) const { return m_map.LPtoDP(point); }
 
-    // A memory surface of the given device size that can be copied here with BitBlt.
-    virtual std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) = 0;
-    // Copies a w x h block of src at logical (xSrc, ySrc) to logical (x, y) here.
-    virtual void BitBlt(int x, int y, int width, int height, CDC& src, int xSrc, int ySrc) = 0;
-
-    // Ends any drawing held back for batching.
-    virtual void Flush() {}
-
     // For a layer that sets its pixels itself: the image this surface draws
     // on, with everything drawn so far in it, where one logical unit is one
     // of its pixels; offset is then what a logical point adds to become a
@@ -125,6 +117,14 @@ class CDC {
         (void)offset;
         return nullptr;
     }
+
+    // A memory surface of the given device size that can be copied here with BitBlt.
+    virtual std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) = 0;
+    // Copies a w x h block of src at logical (xSrc, ySrc) to logical (x, y) here.
+    virtual void BitBlt(int x, int y, int width, int height, CDC& src, int xSrc, int ySrc) = 0;
+
+    // Ends any drawing held back for batching.
+    virtual void Flush() {}
 
     // A print job's pages, on a printing surface: false when the device
     // refused the page or the job.

@@ -88,13 +88,13 @@ class CImageDC : public CPainterDC {
     const QImage* Image() const override;
     bool LineTo(int x, int y) override;
     void Flush() override;
-    QImage* PixelImage(CPoint& offset) override;
     // Off: every line is set at once, in the order drawn (the reference the
     // row order is checked against).
     void SetRowOrder(bool on);
     using CPainterDC::SelectObject;
     CPen* SelectObject(CPen* pen) override;
     QColor SetBkColor(QColor color) override;
+    QImage* PixelImage(CPoint& offset) override;
 
   private:
     // The current pen's colours and pattern, worked out when the pen or the
