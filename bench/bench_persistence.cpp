@@ -5,11 +5,15 @@
 // with persistence on (1 s fade), a new sweep published before every paint,
 // so each paint also adds that sweep to the accumulation and draws the layer
 // (goal: at most 1.5 x the plain paint). BM_PaintHeldPersistence: the same
-// with the sweep held (only the layer drawn). Run with QT_QPA_PLATFORM=offscreen.
+// with the sweep held (only the layer drawn). BM_PersistenceAddSweep and
+// BM_PersistenceDraw: the store alone, adding the calibrator's sweep and
+// drawing the layer on a memory surface, to see which half a change moves.
+// Run with QT_QPA_PLATFORM=offscreen.
 
 #include "acquisition/scope_doc.h"
 #include "bench/calibrator_scene.h"
 #include "display/painter_dc.h"
+#include "display/persistence.h"
 #include "display/persistence_layer.h"
 #include "display/scope_view.h"
 
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,6 +85,43 @@ void BM_PaintHeldPersistence(benchmark::State& state) {
     benchmark::DoNotOptimize(w.window.constBits());
 }
 BENCHMARK(BM_PaintHeldPersistence)->Unit(benchmark::kMillisecond);
+
+// The store alone on a 1000 x 500 memory surface: adding the calibrator's
+// sweep, and drawing the layer it leaves (held, infinite fade).
+struct StoreAlone {
+    StoreAlone() {
+        FillCalibrator(samples.data(), kSamples);
+        frame.geometry = TraceGeometry{500, 0.025f, 1.0f};
+        frame.clientWidth = 1000;
+        frame.scrollX = 0;
+    }
+    std::vector<uint8_t> samples = std::vector<uint8_t>(kSamples + 16);
+    double now = 0.0;
+    Persistence store{[this] { return now; }};
+    PersistenceFrame frame;
+};
+
+void BM_PersistenceAddSweep(benchmark::State& state) {
+    StoreAlone s;
+    for (auto _ : state) {
+        s.now += 0.02;
+        s.store.AddSweep(s.samples, 0, kSamples, s.frame);
+    }
+}
+BENCHMARK(BM_PersistenceAddSweep)->Unit(benchmark::kMicrosecond);
+
+void BM_PersistenceDraw(benchmark::State& state) {
+    StoreAlone s;
+    s.store.SetFadeSeconds(std::nullopt);
+    for (int i = 0; i < 50; ++i)
+        s.store.AddSweep(s.samples, 0, kSamples, s.frame);
+    CImageDC dc(1000, 500);
+    for (auto _ : state) {
+        s.store.Draw(dc, s.frame);
+        dc.Flush();
+    }
+}
+BENCHMARK(BM_PersistenceDraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "display/geometry.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <memory>
 
@@ -108,6 +109,16 @@ class CDC {
     virtual void LPtoDP(CRect& rect) const { m_map.LPtoDP(rect); }
     virtual void DPtoLP(CRect& rect) const { m_map.DPtoLP(rect); }
     virtual CPoint LPtoDP(CPoint point) const { return m_map.LPtoDP(point); }
+
+    // For a layer that sets its pixels itself: the image this surface draws
+    // on, with everything drawn so far in it, where one logical unit is one
+    // of its pixels; offset is then what a logical point adds to become a
+    // pixel of it. Null on any other surface (a printer, a recorder, a
+    // scaled mapping), which is drawn on with lines.
+    virtual QImage* PixelImage(CPoint& offset) {
+        (void)offset;
+        return nullptr;
+    }
 
     // A memory surface of the given device size that can be copied here with BitBlt.
     virtual std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) = 0;

@@ -36,6 +36,7 @@ class COffscreenDC : public CDC {
     void LPtoDP(CRect& rect) const override { Surface().LPtoDP(rect); }
     void DPtoLP(CRect& rect) const override { Surface().DPtoLP(rect); }
     CPoint LPtoDP(CPoint point) const override { return Surface().LPtoDP(point); }
+    QImage* PixelImage(CPoint& offset) override { return Surface().PixelImage(offset); }
     std::unique_ptr<CDC> CreateCompatibleDC(int width, int height) override {
         return Surface().CreateCompatibleDC(width, height);
     }

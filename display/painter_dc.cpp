@@ -346,6 +346,15 @@ void CImageDC::Flush() {
     CPainterDC::Flush();
 }
 
+QImage* CImageDC::PixelImage(CPoint& offset) {
+    const MapState& map = Map();
+    if (map.ScaleX() != 1.0 || map.ScaleY() != 1.0)
+        return nullptr;
+    Flush();
+    offset = {map.viewportOrg.x - map.windowOrg.x, map.viewportOrg.y - map.windowOrg.y};
+    return &m_surface->image;
+}
+
 bool CImageDC::LineTo(int x, int y) {
     const MapState& map = Map();
     const bool pixelMapping = map.ScaleX() == 1.0 && map.ScaleY() == 1.0;

@@ -95,6 +95,7 @@ class CImageDC : public CPainterDC {
     using CPainterDC::SelectObject;
     CPen* SelectObject(CPen* pen) override;
     QColor SetBkColor(QColor color) override;
+    QImage* PixelImage(CPoint& offset) override;
 
   private:
     // The current pen's colours and pattern, worked out when the pen or the

@@ -3,6 +3,7 @@
 #include "display/cdc.h"
 #include "display/code_summary.h"
 
+#include <QImage>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,42 +12,8 @@ namespace {
 
 // A single hit is out of sight once it has decayed to this.
 constexpr double kSightHits = 0.05;
-// Hits at or beyond this draw at the darkest step.
-constexpr double kFullHits = 8.0;
 // The scale factor of the store is kept below e^this before it is rescaled.
 constexpr double kMaxExponent = 30.0;
-
-} // namespace
-
-QColor PersistenceColour(int level) {
-    // From a pale green for a fading hit to a deep green where many overlap.
-    const double f = static_cast<double>(level - 1) / (kPersistenceLevels - 1);
-    const auto mix = [f](int light, int dark) {
-        return static_cast<int>(std::lround(light + (dark - light) * f));
-    };
-    return Rgb(mix(205, 0), mix(235, 130), mix(205, 40));
-}
-
-namespace {
-
-// The hits at which each step begins: logarithmic, so that one more overlap
-// always shows.
-const std::array<double, kPersistenceLevels>& LevelThresholds() {
-    static const std::array<double, kPersistenceLevels> thresholds = [] {
-        std::array<double, kPersistenceLevels> t{};
-        for (int l = 0; l < kPersistenceLevels; ++l)
-            t[static_cast<std::size_t>(l)] =
-                kSightHits *
-                std::pow(kFullHits / kSightHits, static_cast<double>(l) / (kPersistenceLevels - 1));
-        return t;
-    }();
-    return thresholds;
-}
-
-int LevelAmong(const std::array<float, kPersistenceLevels>& thresholds, float hits) {
-    return static_cast<int>(std::upper_bound(thresholds.begin(), thresholds.end(), hits) -
-                            thresholds.begin());
-}
 
 } // namespace
 
@@ -55,8 +22,10 @@ namespace {
 // The first sample after i drawn right of column x (x counted as TraceX
 // counts, from the trace's start), or last: from the column's edge, then
 // stepped past float rounding, instead of a look at every sample.
-uint32_t FirstSampleRightOf(int x, uint32_t i, uint32_t start, uint32_t last, float timeBase) {
-    const double edge = start + std::ceil((x + 1) / static_cast<double>(timeBase));
+uint32_t FirstSampleRightOf(int x, uint32_t i, uint32_t start, uint32_t last, float timeBase,
+                            double samplesPerPixel) {
+    // Only a first guess (the steps below settle it): a product, not a division.
+    const double edge = start + std::ceil((x + 1) * samplesPerPixel);
     uint32_t end = static_cast<uint32_t>(std::clamp<double>(edge, i + 1.0, last));
     while (end > i + 1 && TraceX(end - 1, start, timeBase) > x)
         --end;
@@ -66,11 +35,6 @@ uint32_t FirstSampleRightOf(int x, uint32_t i, uint32_t start, uint32_t last, fl
 }
 
 } // namespace
-
-int PersistenceLevel(double hits) {
-    const auto& t = LevelThresholds();
-    return static_cast<int>(std::upper_bound(t.begin(), t.end(), hits) - t.begin());
-}
 
 Persistence::Persistence(std::function<double()> now) : m_now(std::move(now)) {}
 
@@ -136,6 +100,11 @@ void Persistence::AddSweep(std::span<const uint8_t> samples, uint32_t start, uin
         Rescale(t);
     const auto weight = static_cast<float>(std::exp(Rate() * (t - m_origin)));
     const TraceGeometry& g = frame.geometry;
+    // The height of each code, worked out once a sweep rather than four times a column.
+    std::array<int, 256> rowOf{};
+    for (int code = 0; code < 256; ++code)
+        rowOf[static_cast<std::size_t>(code)] = TraceY(static_cast<uint8_t>(code), g);
+    const double samplesPerPixel = 1.0 / static_cast<double>(timeBase);
     // The samples whose x lies on screen, one either side for the joins.
     const auto indexAt = [&](double x) {
         const double i = start + std::floor(x / timeBase);
@@ -150,13 +119,14 @@ void Persistence::AddSweep(std::span<const uint8_t> samples, uint32_t start, uin
     // across several columns covers each at the heights it passes.
     // The first run enters its column at its own height.
     int previousX = TraceX(i, start, timeBase) - frame.scrollX - 1;
-    int previousY = TraceY(samples[i], g);
+    int previousY = rowOf[samples[i]];
     while (i < last) {
         const int traceX = TraceX(i, start, timeBase);
         const int x = traceX - frame.scrollX;
-        const uint32_t runEnd = FirstSampleRightOf(traceX, i, start, last, timeBase);
+        const uint32_t runEnd =
+            FirstSampleRightOf(traceX, i, start, last, timeBase, samplesPerPixel);
         const CodeSummary s = SummarizeCodes(samples.subspan(i, runEnd - i));
-        const int firstY = TraceY(s.first, g);
+        const int firstY = rowOf[s.first];
         // Where the trace enters this column: straight from the previous
         // point beside it, or at the end of a segment across the columns
         // between, each of which it covers at the heights it passes there.
@@ -171,10 +141,10 @@ void Persistence::AddSweep(std::span<const uint8_t> samples, uint32_t start, uin
             }
             enterY = firstY;
         }
-        CoverColumn(x, std::min({enterY, firstY, TraceY(s.highest, g)}),
-                    std::max({enterY, firstY, TraceY(s.lowest, g)}), weight);
+        CoverColumn(x, std::min({enterY, firstY, rowOf[s.highest]}),
+                    std::max({enterY, firstY, rowOf[s.lowest]}), weight);
         previousX = x;
-        previousY = TraceY(s.last, g);
+        previousY = rowOf[s.last];
         i = runEnd;
     }
 }
@@ -191,9 +161,61 @@ void Persistence::Draw(CDC& dc, const PersistenceFrame& frame) {
         return;
     const double factor = std::exp(-Rate() * (m_now() - m_origin));
     // The steps' thresholds in the store's scale: no decay per pixel.
-    std::array<float, kPersistenceLevels> thresholds{};
+    PersistenceThresholdsF thresholds{};
     for (std::size_t l = 0; l < thresholds.size(); ++l)
-        thresholds[l] = static_cast<float>(LevelThresholds()[l] / factor);
+        thresholds[l] = static_cast<float>(PersistenceThresholds()[l] / factor);
+    const PersistenceLevelTable levels(thresholds);
+    const CRect clip = dc.GetClipBox();
+    const int first = std::max(0, clip.left - frame.scrollX);
+    const int end = std::min(frame.clientWidth, clip.right - frame.scrollX);
+    CPoint offset;
+    if (QImage* image = dc.PixelImage(offset))
+        DrawPixels(*image, offset, first, end, levels);
+    else
+        DrawLines(dc, first, end, levels);
+}
+
+void Persistence::ForgetColumn(int x) {
+    if (m_fade) {
+        m_columnTop[x] = m_nHeight;
+        m_columnBottom[x] = -1;
+    }
+}
+
+void Persistence::DrawPixels(QImage& image, CPoint offset, int first, int end,
+                             const PersistenceLevelTable& levels) {
+    const auto& colours = PersistencePixels();
+    const float lowest = levels.Lowest();
+    const std::ptrdiff_t stride = image.bytesPerLine() / 4;
+    auto* const bits = reinterpret_cast<QRgb*>(image.bits());
+    // The layer's rows that are rows of the image.
+    const int rowBegin = std::max(0, -offset.y);
+    const int rowEnd = std::min(m_nHeight, image.height() - offset.y);
+    const int shiftX = m_frame.scrollX + offset.x;
+    first = std::max(first, -shiftX);
+    end = std::min(end, image.width() - shiftX);
+    for (int x = first; x < end; ++x) {
+        const float* column = m_hits.data() + static_cast<std::size_t>(x) * m_nHeight;
+        QRgb* pixel = bits + (x + shiftX) + std::ptrdiff_t(offset.y) * stride;
+        bool seen = false;
+        const int top = m_columnTop[x];
+        const int bottom = m_columnBottom[x];
+        for (int y = std::max(top, rowBegin); y <= std::min(bottom, rowEnd - 1); ++y) {
+            const float hits = column[y];
+            if (hits < lowest)
+                continue;
+            seen = true;
+            pixel[y * stride] = colours[static_cast<std::size_t>(levels.LevelOf(hits))];
+        }
+        // Rows beyond the image count for the column too.
+        for (int y = top; !seen && y <= bottom; ++y)
+            seen = column[y] >= lowest;
+        if (!seen)
+            ForgetColumn(x);
+    }
+}
+
+void Persistence::DrawLines(CDC& dc, int first, int end, const PersistenceLevelTable& levels) {
     // One pen per step, made once per paint; each column drawn as runs of
     // one step.
     std::vector<CPen> pens;
@@ -202,17 +224,14 @@ void Persistence::Draw(CDC& dc, const PersistenceFrame& frame) {
         pens.emplace_back(PS_SOLID, 0, PersistenceColour(level));
     CPen* initial = nullptr;
     int selected = 0;
-    const CRect clip = dc.GetClipBox();
-    const int firstColumn = std::max(0, clip.left - frame.scrollX);
-    const int endColumn = std::min(frame.clientWidth, clip.right - frame.scrollX);
-    for (int x = firstColumn; x < endColumn; ++x) {
+    for (int x = first; x < end; ++x) {
         const float* column = m_hits.data() + static_cast<std::size_t>(x) * m_nHeight;
         int y = m_columnTop[x];
         bool seen = false;
         while (y <= m_columnBottom[x]) {
-            const int level = LevelAmong(thresholds, column[y]);
+            const int level = levels.LevelOf(column[y]);
             int runEnd = y + 1;
-            while (runEnd <= m_columnBottom[x] && LevelAmong(thresholds, column[runEnd]) == level)
+            while (runEnd <= m_columnBottom[x] && levels.LevelOf(column[runEnd]) == level)
                 ++runEnd;
             if (level > 0) {
                 seen = true;
@@ -222,16 +241,13 @@ void Persistence::Draw(CDC& dc, const PersistenceFrame& frame) {
                         initial = previous;
                     selected = level;
                 }
-                dc.MoveTo(x + frame.scrollX, y);
-                dc.LineTo(x + frame.scrollX, runEnd);
+                dc.MoveTo(x + m_frame.scrollX, y);
+                dc.LineTo(x + m_frame.scrollX, runEnd);
             }
             y = runEnd;
         }
-        // A column all faded needs no look next time.
-        if (!seen && m_fade) {
-            m_columnTop[x] = m_nHeight;
-            m_columnBottom[x] = -1;
-        }
+        if (!seen)
+            ForgetColumn(x);
     }
     dc.Flush();
     if (initial)

@@ -10,6 +10,7 @@
 // The picture is cleared when the scales, the view's size or its position
 // change: earlier sweeps drawn at other scales would mislead.
 
+#include "display/persistence_levels.h"
 #include "display/trace.h"
 
 #include <QColor>
@@ -20,18 +21,12 @@
 #include <vector>
 
 class CDC;
+class QImage;
+struct CPoint;
 
 // The fade times the controls offer; nothing for "infinite".
 inline constexpr double kMinPersistenceSeconds = 0.1;
 inline constexpr double kMaxPersistenceSeconds = 10.0;
-// The intensity steps drawn (the lightest is a single fading hit).
-inline constexpr int kPersistenceLevels = 16;
-
-// The colour of intensity step 1 .. kPersistenceLevels.
-QColor PersistenceColour(int level);
-// The step of a pixel's intensity in hits: 0 below sight.
-int PersistenceLevel(double hits);
-
 // Where a sweep is on screen: the scales, the client size and the pixel of
 // the trace at the client's left edge.
 struct PersistenceFrame {
@@ -70,6 +65,13 @@ class Persistence {
   private:
     void Reset(const PersistenceFrame& frame);
     void CoverColumn(int x, int yTop, int yBottom, float weight);
+    // The columns first .. end - 1 of the layer: straight into the rows of a
+    // pixel image, or as lines of each step's pen on any other surface.
+    void DrawPixels(QImage& image, CPoint offset, int first, int end,
+                    const PersistenceLevelTable& levels);
+    void DrawLines(CDC& dc, int first, int end, const PersistenceLevelTable& levels);
+    // A column all faded needs no look next time.
+    void ForgetColumn(int x);
     double Rate() const; // k of e^(-k t)
     void Rescale(double t);
 

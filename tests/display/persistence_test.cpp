@@ -4,6 +4,8 @@
 // chosen time (never when infinite), grows darker where sweeps overlap, and
 // "Clear" removes it.
 #include "acquisition/scope_doc.h"
+#include "display/offscreen_dc.h"
+#include "display/painter_dc.h"
 #include "display/persistence.h"
 #include "display/persistence_layer.h"
 #include "display/scope_view.h"
@@ -11,8 +13,11 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <set>
 
 namespace {
 
@@ -156,6 +161,129 @@ TEST(PersistenceLevels, RiseWithTheHitsFromSightToFull) {
         EXPECT_GE(PersistenceLevel(hits), previous);
         previous = PersistenceLevel(hits);
     }
+}
+
+// The step table against a plain count of the thresholds at or below a
+// value, at each threshold and the floats either side of it, and between,
+// for the store's scales from freshly rescaled to long faded, and for
+// scales so extreme that the thresholds crowd together (searched).
+TEST(PersistenceLevelTable, GivesTheStepOfACountOfTheThresholds) {
+    for (const double exponent : {0.0, -3.0, -30.0, -60.0, 5.0, 80.0, 95.0, 120.0}) {
+        PersistenceThresholdsF thresholds{};
+        for (std::size_t l = 0; l < thresholds.size(); ++l)
+            thresholds[l] = static_cast<float>(PersistenceThresholds()[l] / std::exp(exponent));
+        const PersistenceLevelTable table(thresholds);
+        const auto count = [&thresholds](float hits) {
+            return static_cast<int>(std::count_if(thresholds.begin(), thresholds.end(),
+                                                  [hits](float t) { return t <= hits; }));
+        };
+        std::vector<float> values{0.0f, std::numeric_limits<float>::denorm_min(),
+                                  std::numeric_limits<float>::max()};
+        for (const float t : thresholds)
+            for (const float v : {t, std::nextafter(t, 0.0f), std::nextafter(t, 1e38f), t * 1.2f})
+                values.push_back(v);
+        const double lowest = std::max(thresholds.front() / 4.0, 1e-40);
+        for (int k = 0; k < 1500; ++k)
+            values.push_back(static_cast<float>(lowest * std::pow(1.01, k)));
+        for (const float v : values)
+            ASSERT_EQ(table.LevelOf(v), count(v)) << "at e^" << exponent << ": " << v;
+    }
+}
+
+// The store on its own surfaces: the paint's off-screen image, which the
+// layer writes itself, and a painter's surface it draws lines on, show the
+// same pixels; what was drawn before the layer (a steep line the image
+// surface holds back) lies beneath it.
+class PersistenceSurfaces : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (Persistence& store : stores)
+            store.SetFadeSeconds(10.0);
+        // Sweeps of several slopes and heights, added at different times so
+        // that the layer holds many steps.
+        for (int sweep = 0; sweep < 12; ++sweep) {
+            std::vector<uint8_t> samples(kCount + 16);
+            for (uint32_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<uint8_t>((i * (sweep + 1) + sweep * 37) % 180);
+            Add(samples);
+            now += 0.3;
+        }
+        for (int sweep = 0; sweep < 6; ++sweep) {
+            Add(std::vector<uint8_t>(kCount + 16, static_cast<uint8_t>(20 * sweep)));
+            now += 0.25;
+        }
+    }
+    void Add(const std::vector<uint8_t>& samples) {
+        for (PersistenceFrame& frame : frames)
+            stores[&frame - frames].AddSweep(samples, 0, kCount, frame);
+    }
+    // The view's surface on an image, logical x = device x + scroll.
+    struct Window {
+        explicit Window(const QRect& clip, int scrollX) : dc(&painter, clip, false) {
+            image.fill(Qt::white);
+            dc.SetWindowOrg(scrollX, 0);
+        }
+        QImage image{kWidth, kHeight, QImage::Format_RGB32};
+        QPainter painter{&image};
+        CPainterDC dc;
+    };
+    static constexpr int kWidth = 120;
+    static constexpr int kHeight = 200;
+    static constexpr uint32_t kCount = 300;
+    double now = 0.0;
+    // Scrolled to the left edge, and a little way along.
+    PersistenceFrame frames[2] = {{TraceGeometry{kHeight, 0.5f, 1.0f}, kWidth, 0},
+                                  {TraceGeometry{kHeight, 0.5f, 1.0f}, kWidth, 25}};
+    Persistence stores[2] = {Persistence([this] { return now; }),
+                             Persistence([this] { return now; })};
+};
+
+TEST_F(PersistenceSurfaces, TheOffscreenImageShowsWhatLinesOnAPainterShow) {
+    const QRect clips[] = {QRect(0, 0, kWidth, kHeight), QRect(13, 21, 70, 150),
+                           QRect(100, 0, 20, 60)};
+    for (int f = 0; f < 2; ++f)
+        for (const QRect& clip : clips) {
+            Window offscreen(clip, frames[f].scrollX);
+            {
+                COffscreenDC dc(&offscreen.dc);
+                stores[f].Draw(dc, frames[f]);
+            }
+            Window lines(clip, frames[f].scrollX);
+            lines.dc.FillSolidRect(CRect::FromQRect(clip), Qt::white);
+            stores[f].Draw(lines.dc, frames[f]);
+            lines.dc.Flush();
+            const QImage written = offscreen.image.copy(clip);
+            EXPECT_EQ(written, lines.image.copy(clip)) << f << " " << clip.x();
+            std::set<QRgb> colours;
+            for (int y = 0; y < written.height(); ++y)
+                for (int x = 0; x < written.width(); ++x)
+                    colours.insert(written.pixel(x, y));
+            EXPECT_GE(colours.size(), 4u); // white and several steps
+        }
+}
+
+TEST_F(PersistenceSurfaces, TheLayerLiesOverWhatWasDrawnBefore) {
+    CImageDC dc(kWidth, kHeight);
+    dc.FillSolidRect({0, 0, kWidth, kHeight}, Qt::white);
+    // Upright and solid: a line the image surface holds back.
+    CPen red(PS_SOLID, 0, Qt::red);
+    CPen* initial = dc.SelectObject(&red);
+    for (int x = 0; x < kWidth; ++x) {
+        dc.MoveTo(x, 0);
+        dc.LineTo(x, kHeight);
+    }
+    stores[0].Draw(dc, frames[0]);
+    dc.SelectObject(initial);
+    const QImage shot = *dc.Image();
+    Window lines(QRect(0, 0, kWidth, kHeight), 0);
+    stores[0].Draw(lines.dc, frames[0]);
+    lines.dc.Flush();
+    QImage expected = lines.image;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (expected.pixel(x, y) == QColor(Qt::white).rgb())
+                expected.setPixel(x, y, QColor(Qt::red).rgb());
+    EXPECT_EQ(shot, expected);
 }
 
 } // namespace
