@@ -29,6 +29,49 @@ WaitEnd WaitForDeadline(PacerType& pacer, int64_t deadline, StopPoll& stop) {
     return WaitEnd::kDeadline;
 }
 
+// What a deadline that is not simply on time comes to, once it is waited
+// for: the conversion now, a stop, or a gap of deadlines missed.
+struct DeadlineTurn {
+    enum Kind { kConvert, kStopped, kGap } kind = kConvert;
+    uint64_t missed = 0;
+};
+
+template <class PacerType>
+DeadlineTurn AwaitDeadline(PacerType& pacer, int64_t deadline, int64_t period, bool haveGood,
+                           StopPoll& stop, platform::PortBackend* port) {
+    int64_t lateness = pacer.PaceTo(deadline, kWaitSliceNs);
+    if (lateness < 0) {
+        // Ahead: waited for already when short, in stoppable slices when long.
+        if (-lateness > kWaitSliceNs && WaitForDeadline(pacer, deadline, stop) == WaitEnd::kStopped)
+            return {DeadlineTurn::kStopped, 0};
+        // A wait that ended more than a period late (the machine busy
+        // elsewhere) has missed deadlines as a late start has.
+        const int64_t woke = pacer.NowNs() - deadline;
+        if (woke > period)
+            lateness = woke;
+        // A wait shorter than a bus cycle leaves nothing to take up.
+        else if (-lateness >= platform::kBusCycleNs)
+            port->Resume();
+    }
+    // This deadline and every one passed since are gone: taking them now
+    // would be a burst at the wrong times. They keep their places with the
+    // last good sample; the next conversion is the one whose deadline is the
+    // newest passed.
+    if (lateness > period && haveGood)
+        return {DeadlineTurn::kGap, static_cast<uint64_t>(lateness / period)};
+    return {};
+}
+
+// Records a gap of `missed` places from sample `at` (no longer than the
+// roll's limit) and returns how many places after `at` it still fills.
+uint64_t RecordGap(const RollSettings& settings, RollCounters& counters, uint64_t at,
+                   uint64_t missed) {
+    if (settings.sampleLimit > 0)
+        missed = std::min(missed, settings.sampleLimit - at);
+    counters.gaps.Record({at, missed});
+    return missed - 1;
+}
+
 } // namespace
 
 uint32_t RollBlockSize(uint32_t rateHz) {
@@ -173,35 +216,15 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
                 if (failed || j == n)
                     break;
             }
-            const int64_t deadline = deadlines.Next();
-            int64_t lateness = pacer.PaceTo(deadline, kWaitSliceNs);
-            if (lateness < 0) {
-                // Ahead: waited for already when short, in stoppable slices when long.
-                if (-lateness > kWaitSliceNs &&
-                    WaitForDeadline(pacer, deadline, stop) == WaitEnd::kStopped) {
-                    stopped = true;
-                    break;
-                }
-                // A wait that ended more than a period late (the machine busy
-                // elsewhere) has missed deadlines as a late start has.
-                const int64_t woke = pacer.NowNs() - deadline;
-                if (woke > period)
-                    lateness = woke;
-                // A wait shorter than a bus cycle leaves nothing to take up.
-                else if (-lateness >= platform::kBusCycleNs)
-                    port->Resume();
+            const DeadlineTurn turn =
+                AwaitDeadline(pacer, deadlines.Next(), period, haveGood, stop, port);
+            if (turn.kind == DeadlineTurn::kStopped) {
+                stopped = true;
+                break;
             }
-            if (lateness > period && haveGood) {
-                // This deadline and every one passed since are gone: taking
-                // them now would be a burst at the wrong times. They keep
-                // their places with the last good code; the next conversion
-                // is the one whose deadline is the newest passed.
-                uint64_t missed = static_cast<uint64_t>(lateness / period);
-                if (settings.sampleLimit > 0)
-                    missed = std::min(missed, settings.sampleLimit - (k + j));
-                counters.gaps.Record({k + j, missed});
+            if (turn.kind == DeadlineTurn::kGap) {
+                fill = RecordGap(settings, counters, k + j, turn.missed);
                 out[j] = lastGood;
-                fill = missed - 1;
                 continue;
             }
             out[j] = ConvertSample(W);
@@ -344,27 +367,15 @@ RollEnd WideRollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& s
                 --fill;
                 continue;
             }
-            const int64_t deadline = deadlines.Next();
-            int64_t lateness = pacer.PaceTo(deadline, kWaitSliceNs);
-            if (lateness < 0) {
-                if (-lateness > kWaitSliceNs &&
-                    WaitForDeadline(pacer, deadline, stop) == WaitEnd::kStopped) {
-                    stopped = true;
-                    break;
-                }
-                const int64_t woke = pacer.NowNs() - deadline;
-                if (woke > period)
-                    lateness = woke;
-                else if (-lateness >= platform::kBusCycleNs)
-                    port->Resume();
+            const DeadlineTurn turn =
+                AwaitDeadline(pacer, deadlines.Next(), period, haveGood, stop, port);
+            if (turn.kind == DeadlineTurn::kStopped) {
+                stopped = true;
+                break;
             }
-            if (lateness > period && haveGood) {
-                uint64_t missed = static_cast<uint64_t>(lateness / period);
-                if (settings.sampleLimit > 0)
-                    missed = std::min(missed, settings.sampleLimit - (total + j));
-                counters.gaps.Record({total + j, missed});
+            if (turn.kind == DeadlineTurn::kGap) {
+                fill = RecordGap(settings, counters, total + j, turn.missed);
                 put(j, lastGood);
-                fill = missed - 1;
                 continue;
             }
             WideSample sample;
