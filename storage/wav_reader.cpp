@@ -258,6 +258,12 @@ std::string WavRecording::ShrinkText() const {
 }
 
 CodeRead WavRecording::ReadFrames(uint64_t first, std::size_t count, std::vector<uint8_t>& raw) {
+    const uint64_t remaining = first < m_nCount ? m_nCount - first : 0;
+    raw.resize(static_cast<std::size_t>(std::min<uint64_t>(count, remaining)) * FrameBytes());
+    return ReadFramesInto(first, count, raw.data());
+}
+
+CodeRead WavRecording::ReadFramesInto(uint64_t first, std::size_t count, uint8_t* raw) {
     CodeRead result;
     if (NoticeShrink())
         result.problem = ShrinkText();
@@ -265,10 +271,8 @@ CodeRead WavRecording::ReadFrames(uint64_t first, std::size_t count, std::vector
         return result;
     const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(count, m_nCount - first));
     const std::size_t width = FrameBytes();
-    raw.resize(wanted * width);
     std::string error;
-    const int64_t got =
-        m_pFile->ReadAt(m_nDataOffset + first * width, raw.data(), raw.size(), &error);
+    const int64_t got = m_pFile->ReadAt(m_nDataOffset + first * width, raw, wanted * width, &error);
     if (got < 0) {
         result.problem = m_path.string() + ": " + error;
         return result;
@@ -293,28 +297,9 @@ uint32_t Fixed(const uint8_t* p, int bits) {
 } // namespace
 
 CodeRead WavRecording::ReadCodes(uint64_t first, std::size_t count, uint8_t* out) {
-    if (m_nBits == 8 && m_nChannels == 1) {
-        // Our usual recording: the codes as they stand, straight into out.
-        CodeRead result;
-        if (NoticeShrink())
-            result.problem = ShrinkText();
-        if (first >= m_nCount)
-            return result;
-        const auto wanted = static_cast<std::size_t>(std::min<uint64_t>(count, m_nCount - first));
-        std::string error;
-        const int64_t got = m_pFile->ReadAt(m_nDataOffset + first, out, wanted, &error);
-        if (got < 0) {
-            result.problem = m_path.string() + ": " + error;
-            return result;
-        }
-        result.count = static_cast<std::size_t>(got);
-        if (result.count < wanted) {
-            NoticeShrink();
-            m_nCount = std::min<uint64_t>(m_nCount, first + result.count);
-            result.problem = ShrinkText();
-        }
-        return result;
-    }
+    // Our usual recording: the codes as they stand, straight into out.
+    if (m_nBits == 8 && m_nChannels == 1)
+        return ReadFramesInto(first, count, out);
     std::vector<uint8_t> raw;
     const CodeRead result = ReadFrames(first, count, raw);
     const std::size_t width = FrameBytes();

@@ -75,6 +75,8 @@ class WavRecording {
     // Reads whole frames first.. into raw (resized); the count read, or the
     // problem, in the result.
     CodeRead ReadFrames(uint64_t first, std::size_t count, std::vector<uint8_t>& raw);
+    // The same into raw, which holds count frames.
+    CodeRead ReadFramesInto(uint64_t first, std::size_t count, uint8_t* raw);
     std::size_t FrameBytes() const { return static_cast<std::size_t>(m_nChannels * m_nBits / 8); }
     std::string ShrinkText() const;
 
