@@ -295,12 +295,13 @@ void DrawByColumns(Lines& dc, std::span<const uint8_t> samples, uint32_t start, 
             drawLastColumn(from.x, i);
             return;
         }
-        // The starting point stands for the column's first point.
-        ColumnExtent extent = ExtentOf(codes + i, end - i, heights);
-        extent.minBefore = std::min(extent.minBefore, from.y);
-        extent.maxBefore = std::max(extent.maxBefore, from.y);
-        if (end - i == 1)
-            extent.minBefore = extent.maxBefore = from.y;
+        // The column is entered at the starting point, not at a sample.
+        ColumnExtent extent{from.y, from.y, heights(codes[end - 1])};
+        if (end - i > 1) {
+            const ColumnExtent ofCodes = ExtentOf(codes + i, end - i, heights);
+            extent.minBefore = std::min(ofCodes.minBefore, from.y);
+            extent.maxBefore = std::max(ofCodes.maxBefore, from.y);
+        }
         DrawColumn(dc, from.x, from.y, extent);
         i = end;
     }
