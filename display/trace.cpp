@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 uint32_t ComputeScrollWidth(float timeBase, uint32_t sampleCount) {
     const auto tenths = static_cast<uint32_t>(std::ceil(static_cast<double>(timeBase) * 10.0));
@@ -125,31 +128,36 @@ uint32_t FirstIndexReaching(int minX, uint32_t from, uint32_t to, uint32_t start
     return from;
 }
 
-// One past the last index in [i, limit) whose sample shares column x, the
-// column of sample i. The column's end is estimated from the time base
-// (samplesPerPixel is its inverse), truncated, and then settled with the very
-// expression every sample's x is computed with.
-uint32_t ColumnEnd(int x, uint32_t i, uint32_t limit, uint32_t start, float timeBase,
+// The first index in [from, limit) whose sample lies right of column x (limit
+// when none does; from when the sample there already does). The column's end
+// is estimated from the time base (samplesPerPixel is its inverse), truncated,
+// and then settled with the very expression every sample's x is computed with.
+// It depends on x and on from only through a comparison, so the columns of a
+// trace are found without one waiting for the previous one's arithmetic.
+uint32_t ColumnEnd(int x, uint32_t from, uint32_t limit, uint32_t start, float timeBase,
                    double samplesPerPixel) {
     const double estimate = static_cast<double>(x + 1) * samplesPerPixel + start;
     uint32_t end = limit;
     if (estimate < static_cast<double>(limit))
-        end = std::max(i + 1, static_cast<uint32_t>(estimate));
-    while (end > i + 1 && TraceX(end - 1, start, timeBase) > x)
+        end = std::max(from, static_cast<uint32_t>(estimate));
+    while (end > from && TraceX(end - 1, start, timeBase) > x)
         --end;
     while (end < limit && TraceX(end, start, timeBase) <= x)
         ++end;
     return end;
 }
 
-// The lowest and highest of a column's codes: SummarizeCodes's loop, written
+// The lowest and highest of a column's codes: SummarizeCodes's work, written
 // here so that it is inlined into the column drawing, which runs it once a
-// pixel column (a call a column cost a tenth of a full trace's time).
+// pixel column. A column of a full trace holds a few dozen codes: they are
+// read sixteen at a time, the last sixteen overlapping the ones before (a
+// code seen twice changes neither extreme) rather than one by one, and both
+// extremes are folded out of their registers together.
 struct CodeExtremes {
     uint8_t lowest;
     uint8_t highest;
 };
-inline CodeExtremes ExtremeCodes(const uint8_t* s, std::size_t n) {
+inline CodeExtremes ExtremeCodesScalar(const uint8_t* s, std::size_t n) {
     uint8_t lowest = s[0];
     uint8_t highest = s[0];
     for (std::size_t i = 0; i < n; ++i) {
@@ -158,6 +166,36 @@ inline CodeExtremes ExtremeCodes(const uint8_t* s, std::size_t n) {
     }
     return {lowest, highest};
 }
+#if defined(__SSE2__)
+inline CodeExtremes ExtremeCodes(const uint8_t* s, std::size_t n) {
+    if (n < 16)
+        return ExtremeCodesScalar(s, n);
+    const auto load = [s](std::size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+    };
+    __m128i lowest = load(n - 16);
+    __m128i highest = lowest;
+    for (std::size_t at = 0; at + 16 < n; at += 16) {
+        const __m128i v = load(at);
+        lowest = _mm_min_epu8(lowest, v);
+        highest = _mm_max_epu8(highest, v);
+    }
+    // The highest as the lowest of the complements: one fold for both, the
+    // lowest in byte 0 and the complement of the highest in byte 8.
+    const __m128i complement = _mm_xor_si128(highest, _mm_set1_epi8(-1));
+    __m128i both = _mm_min_epu8(_mm_unpacklo_epi64(lowest, complement),
+                                _mm_unpackhi_epi64(lowest, complement));
+    both = _mm_min_epu8(both, _mm_srli_epi64(both, 32));
+    both = _mm_min_epu8(both, _mm_srli_epi64(both, 16));
+    both = _mm_min_epu8(both, _mm_srli_epi64(both, 8));
+    return {static_cast<uint8_t>(_mm_cvtsi128_si32(both)),
+            static_cast<uint8_t>(~_mm_extract_epi16(both, 4))};
+}
+#else
+inline CodeExtremes ExtremeCodes(const uint8_t* s, std::size_t n) {
+    return ExtremeCodesScalar(s, n);
+}
+#endif
 
 // TraceY of every code, worked out once a trace rather than once a sample.
 class CodeHeights {
@@ -172,28 +210,35 @@ class CodeHeights {
     int m_y[256];
 };
 
+// Where the path goes inside one column after entering it at headY: the
+// highest and lowest rows of the points before its last one (the entry
+// included), and the last one's row.
+struct ColumnExtent {
+    int minBefore;
+    int maxBefore;
+    int lastY;
+};
+
+// The extent of a column entered at the first of points, whose codes run to
+// the last of points (at least one more).
+inline ColumnExtent ExtentOf(const uint8_t* points, std::size_t count, const CodeHeights& heights) {
+    // y depends on the code alone and monotonically: the extreme codes give
+    // the extreme heights.
+    const CodeExtremes before = ExtremeCodes(points, count - 1);
+    const int a = heights(before.lowest);
+    const int b = heights(before.highest);
+    return {std::min(a, b), std::max(a, b), heights(points[count - 1])};
+}
+
 // Draws what the segments inside one column cover: the column is entered at
-// (x, headY), where the path already stands, and its remaining samples are
-// rest. Every pixel of the column's extent is covered, and its last point is
-// left out only where the per-sample path leaves it out: where it lies beyond
-// every point before it (then the segment leaving the column draws it).
-template <class Lines>
-void DrawColumn(Lines& dc, int x, int headY, std::span<const uint8_t> rest,
-                const CodeHeights& heights) {
-    if (rest.empty())
-        return;
-    const int lastY = heights(rest.back());
-    int minBefore = headY;
-    int maxBefore = headY;
-    if (rest.size() > 1) {
-        // y depends on the code alone and monotonically: the extreme codes
-        // give the extreme heights.
-        const CodeExtremes before = ExtremeCodes(rest.data(), rest.size() - 1);
-        const int a = heights(before.lowest);
-        const int b = heights(before.highest);
-        minBefore = std::min({minBefore, a, b});
-        maxBefore = std::max({maxBefore, a, b});
-    }
+// (x, headY), where the path already stands. Every pixel of the column's
+// extent is covered, and its last point is left out only where the
+// per-sample path leaves it out: where it lies beyond every point before it
+// (then the segment leaving the column draws it).
+template <class Lines> void DrawColumn(Lines& dc, int x, int headY, const ColumnExtent& extent) {
+    const int minBefore = extent.minBefore;
+    const int maxBefore = extent.maxBefore;
+    const int lastY = extent.lastY;
     if constexpr (requires { dc.ColumnTo(0, 0, 0); }) {
         // A writer of pixels takes the rows the segments below cover at once.
         if (lastY > maxBefore)
@@ -233,32 +278,54 @@ void DrawByColumns(Lines& dc, std::span<const uint8_t> samples, uint32_t start, 
     const float tb = geometry.timeBase;
     const double samplesPerPixel = 1.0 / static_cast<double>(tb);
     const CodeHeights heights(geometry);
+    const uint8_t* codes = samples.data();
     dc.MoveTo(from.x, from.y);
     // The last column drawn has no segment after it to draw the points a
     // summary may add (an extreme reached only by segments of no length):
     // it goes sample by sample.
-    const auto drawColumn = [&](int x, int y, uint32_t rest, uint32_t end) {
-        if (end == stop) {
-            for (uint32_t k = rest; k < end; ++k)
-                dc.LineTo(x, heights(samples[k]));
-        } else {
-            DrawColumn(dc, x, y, samples.subspan(rest, end - rest), heights);
-        }
+    const auto drawLastColumn = [&](int x, uint32_t rest) {
+        for (uint32_t k = rest; k < stop; ++k)
+            dc.LineTo(x, heights(codes[k]));
     };
     // The samples that share the starting point's column continue it.
     uint32_t i = first;
     if (i < stop && TraceX(i, start, tb) == from.x) {
         const uint32_t end = ColumnEnd(from.x, i, stop, start, tb, samplesPerPixel);
-        drawColumn(from.x, from.y, i, end);
+        if (end == stop) {
+            drawLastColumn(from.x, i);
+            return;
+        }
+        // The column is entered at the starting point, not at a sample.
+        ColumnExtent extent{from.y, from.y, heights(codes[end - 1])};
+        if (end - i > 1) {
+            const ColumnExtent ofCodes = ExtentOf(codes + i, end - i, heights);
+            extent.minBefore = std::min(ofCodes.minBefore, from.y);
+            extent.maxBefore = std::max(ofCodes.maxBefore, from.y);
+        }
+        DrawColumn(dc, from.x, from.y, extent);
         i = end;
     }
+    // Columns are taken in order of x, the next one's x counted on rather
+    // than worked out from its first sample, so that finding a column's end
+    // does not wait on the previous column's; an empty column (a time base
+    // above one pixel a sample) moves x on to the next sample's.
+    int x = i < stop ? TraceX(i, start, tb) : 0;
     while (i < stop) {
-        const int x = TraceX(i, start, tb);
-        const int y = heights(samples[i]);
-        dc.LineTo(x, y);
         const uint32_t end = ColumnEnd(x, i, stop, start, tb, samplesPerPixel);
-        drawColumn(x, y, i + 1, end);
+        if (end == i) {
+            x = TraceX(i, start, tb);
+            continue;
+        }
+        const int y = heights(codes[i]);
+        dc.LineTo(x, y);
+        if (end == stop) {
+            drawLastColumn(x, i + 1);
+            return;
+        }
+        if (end - i > 1)
+            DrawColumn(dc, x, y, ExtentOf(codes + i, end - i, heights));
         i = end;
+        ++x;
     }
 }
 

@@ -208,7 +208,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, TraceBatchingEquivalence,
                                            EquivalenceCase{0.37f, 9, QRect(1000, 0, 800, 300)},
                                            EquivalenceCase{1.0f, 20, QRect(5000, 0, 1000, 300)},
                                            EquivalenceCase{2.5f, 60, QRect(20000, 0, 1500, 300)},
-                                           EquivalenceCase{0.5f, 1, QRect(2000, 20, 600, 200)}));
+                                           EquivalenceCase{0.5f, 1, QRect(2000, 20, 600, 200)},
+                                           // Columns of 16, 17, 32 and 48 codes: the extremes
+                                           // read sixteen at a time, the last sixteen overlapping.
+                                           EquivalenceCase{1.0f / 16, 30, QRect(0, 0, 1250, 300)},
+                                           EquivalenceCase{1.0f / 17, 30, QRect(0, 0, 1170, 300)},
+                                           EquivalenceCase{1.0f / 32, 30, QRect(0, 0, 620, 300)},
+                                           EquivalenceCase{1.0f / 48, 30, QRect(0, 0, 410, 300)}));
 
 // The picture a scope view shows, at its own scale and scroll position: a
 // sweep aligned by the trigger and drawn from its start, both ways.
