@@ -102,7 +102,8 @@ uint32_t Persistence::RunEnd(int traceX, uint32_t i, uint32_t start, uint32_t la
         return static_cast<uint32_t>(
             std::min<uint64_t>(uint64_t{start} + m_columnEdges[index], uint64_t{last}));
     const float timeBase = m_frame.geometry.timeBase;
-    return FirstSampleRightOf(traceX, i, start, last, timeBase, 1.0 / static_cast<double>(timeBase));
+    return FirstSampleRightOf(traceX, i, start, last, timeBase,
+                              1.0 / static_cast<double>(timeBase));
 }
 
 void Persistence::Rescale(double t) {
