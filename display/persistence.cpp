@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -32,6 +33,21 @@ uint32_t FirstSampleRightOf(int x, uint32_t i, uint32_t start, uint32_t last, fl
     while (end < last && TraceX(end, start, timeBase) <= x)
         ++end;
     return end;
+}
+
+// The first sample drawn right of column x, counted from the trace's start
+// (TraceX depends on that distance alone), or UINT32_MAX past the last.
+uint32_t FirstOffsetRightOf(int x, float timeBase) {
+    constexpr uint32_t kFar = std::numeric_limits<uint32_t>::max();
+    if (x < 0)
+        return 0;
+    const double guess = std::ceil((x + 1.0) / static_cast<double>(timeBase));
+    uint32_t k = static_cast<uint32_t>(std::clamp<double>(guess, 0.0, kFar));
+    while (k > 0 && TraceX(k - 1, 0, timeBase) > x)
+        --k;
+    while (k < kFar && TraceX(k, 0, timeBase) <= x)
+        ++k;
+    return k;
 }
 
 } // namespace
@@ -65,6 +81,29 @@ void Persistence::Reset(const PersistenceFrame& frame) {
     m_columnTop.assign(width, m_nHeight);
     m_columnBottom.assign(width, -1);
     m_origin = m_now();
+    FindColumnEdges();
+}
+
+void Persistence::FindColumnEdges() {
+    // The columns on screen and one either side; a sweep's runs outside
+    // them (few, at large time bases) are searched for.
+    m_columnEdges.clear();
+    m_edgesFirstX = m_frame.scrollX - 1;
+    const float timeBase = m_frame.geometry.timeBase;
+    if (m_frame.clientWidth <= 0 || !(timeBase > 0.0f))
+        return;
+    for (int x = m_edgesFirstX; x <= m_frame.scrollX + m_frame.clientWidth + 1; ++x)
+        m_columnEdges.push_back(FirstOffsetRightOf(x, timeBase));
+}
+
+uint32_t Persistence::RunEnd(int traceX, uint32_t i, uint32_t start, uint32_t last) const {
+    const auto index = static_cast<std::size_t>(static_cast<int64_t>(traceX) - m_edgesFirstX);
+    if (index < m_columnEdges.size())
+        return static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{start} + m_columnEdges[index], uint64_t{last}));
+    const float timeBase = m_frame.geometry.timeBase;
+    return FirstSampleRightOf(traceX, i, start, last, timeBase,
+                              1.0 / static_cast<double>(timeBase));
 }
 
 void Persistence::Rescale(double t) {
@@ -104,7 +143,6 @@ void Persistence::AddSweep(std::span<const uint8_t> samples, uint32_t start, uin
     std::array<int, 256> rowOf{};
     for (int code = 0; code < 256; ++code)
         rowOf[static_cast<std::size_t>(code)] = TraceY(static_cast<uint8_t>(code), g);
-    const double samplesPerPixel = 1.0 / static_cast<double>(timeBase);
     // The samples whose x lies on screen, one either side for the joins.
     const auto indexAt = [&](double x) {
         const double i = start + std::floor(x / timeBase);
@@ -123,8 +161,7 @@ void Persistence::AddSweep(std::span<const uint8_t> samples, uint32_t start, uin
     while (i < last) {
         const int traceX = TraceX(i, start, timeBase);
         const int x = traceX - frame.scrollX;
-        const uint32_t runEnd =
-            FirstSampleRightOf(traceX, i, start, last, timeBase, samplesPerPixel);
+        const uint32_t runEnd = RunEnd(traceX, i, start, last);
         const CodeSummary s = SummarizeCodes(samples.subspan(i, runEnd - i));
         const int firstY = rowOf[s.first];
         // Where the trace enters this column: straight from the previous

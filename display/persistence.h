@@ -64,6 +64,11 @@ class Persistence {
 
   private:
     void Reset(const PersistenceFrame& frame);
+    // Where each column's run of samples ends: the same every sweep of a
+    // frame, so found once when the frame is set rather than once a column.
+    void FindColumnEdges();
+    // The first sample after i drawn right of trace column traceX, or last.
+    uint32_t RunEnd(int traceX, uint32_t i, uint32_t start, uint32_t last) const;
     void CoverColumn(int x, int yTop, int yBottom, float weight);
     // The columns first .. end - 1 of the layer: straight into the rows of a
     // pixel image, or as lines of each step's pen on any other surface.
@@ -83,4 +88,8 @@ class Persistence {
     std::vector<int> m_columnTop;    // per column the rows that may hold hits
     std::vector<int> m_columnBottom; // (top > bottom: none)
     double m_origin = 0.0;           // the time the scale counts from
+    // Per trace column from m_edgesFirstX on, the distance from the trace's
+    // start of the first sample drawn right of it.
+    std::vector<uint32_t> m_columnEdges;
+    int m_edgesFirstX = 0;
 };

@@ -287,3 +287,54 @@ TEST_F(PersistenceSurfaces, TheLayerLiesOverWhatWasDrawnBefore) {
 }
 
 } // namespace
+
+namespace {
+
+// A sweep covers the same pixels wherever the view is scrolled and wherever
+// in the buffer the trace starts: a view scrolled to scrollX shows the
+// columns of an unscrolled one that far along, and the trace at start 7 is
+// the trace of the samples from the seventh on. At time bases that put many,
+// a few, one and less than one sample in a column.
+struct CoverageCase {
+    float timeBase;
+    int scrollX;
+};
+
+class PersistenceCoverage : public ::testing::TestWithParam<CoverageCase> {};
+
+TEST_P(PersistenceCoverage, IsTheSameScrolledOrNot) {
+    constexpr int kWidth = 160;
+    constexpr int kHeight = 300;
+    constexpr uint32_t kStart = 7;
+    const CoverageCase c = GetParam();
+    std::vector<uint8_t> samples(20000 + 16);
+    uint32_t noise = 99;
+    for (uint32_t i = 0; i < samples.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        samples[i] = static_cast<uint8_t>((i / 37) % 2 ? 200 + (noise >> 16) % 30 : 40 + i % 25);
+    }
+    const auto end = static_cast<uint32_t>(samples.size() - 16);
+    const TraceGeometry geometry{kHeight, c.timeBase, 1.0f};
+    Persistence scrolled([] { return 0.0; });
+    scrolled.AddSweep(samples, kStart, end, {geometry, kWidth, c.scrollX});
+    const std::vector<uint8_t> fromStart(samples.begin() + kStart, samples.end());
+    Persistence whole([] { return 0.0; });
+    whole.AddSweep(fromStart, 0, end - kStart, {geometry, c.scrollX + kWidth, 0});
+    int covered = 0;
+    int differences = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            covered += scrolled.HitsAt(x, y) > 0.0;
+            differences += scrolled.HitsAt(x, y) != whole.HitsAt(x + c.scrollX, y);
+        }
+    EXPECT_GT(covered, kWidth);
+    EXPECT_EQ(differences, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeBasesAndScrolls, PersistenceCoverage,
+                         testing::Values(CoverageCase{0.025f, 0}, CoverageCase{0.025f, 300},
+                                         CoverageCase{0.3f, 0}, CoverageCase{1.0f / 3, 41},
+                                         CoverageCase{0.7f, 1000}, CoverageCase{1.0f, 5},
+                                         CoverageCase{2.5f, 0}, CoverageCase{7.0f, 333}));
+
+} // namespace
