@@ -52,11 +52,14 @@ class RollModeTest : public FrameFixture {
     }
     bool Enabled(int id) const { return m_frame->Action(id)->isEnabled(); }
     // Lets the roll's end reach the frame, and its recording's end after it.
+    // Bounded by time, not by turns of the event loop: a turn with nothing to
+    // do returns at once, and a slow roll under a sanitizer outlasts any
+    // fixed number of them.
     void WaitForRollEnd() {
-        for (int i = 0; i < 100000 && m_frame->Rolling(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        for (int i = 0; i < 100000 && m_frame->Roll() && m_frame->Roll()->Finishing(); ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        constexpr int kLimitMs = 300'000;
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_frame->Rolling(); }, kLimitMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return !m_frame->Roll() || !m_frame->Roll()->Finishing(); }, kLimitMs));
     }
 
     std::shared_ptr<platform::VirtualBusClock> m_pClock =
@@ -333,8 +336,7 @@ TEST_F(RollModeTest, LeavingARecordingRollDoesNotWaitForTheDisk) {
     rescue.join();
     EXPECT_TRUE(stillFinishing);
     EXPECT_TRUE(ends.empty());
-    for (int i = 0; i < 100000 && roll.Finishing(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(QTest::qWaitFor([&roll] { return !roll.Finishing(); }, 300'000));
     EXPECT_EQ(ends, std::vector<QString>{QString()});
     std::string why;
     EXPECT_TRUE(storage::WavRecording::Open(request.recordFile.toStdString(), &why)) << why;
@@ -358,8 +360,8 @@ class RollViewTest : public RollModeTest {
     }
     // Waits until the roll has filled the sweep's length.
     void WaitForFullSweep() {
-        for (int i = 0; i < 100000 && CurrentOnView(*m_doc).count < m_doc->m_nSampleCount; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        (void)QTest::qWaitFor(
+            [this] { return CurrentOnView(*m_doc).count >= m_doc->m_nSampleCount; }, 300'000);
         ASSERT_EQ(CurrentOnView(*m_doc).count, m_doc->m_nSampleCount);
     }
     // The last column of the picture with a trace pixel in it, or -1.

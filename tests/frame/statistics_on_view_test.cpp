@@ -55,7 +55,7 @@ class RollStatisticsTest : public FrameFixture {
         const uint64_t due = static_cast<uint64_t>(seconds * kRate) - kRate / 50;
         QElapsedTimer clock;
         clock.start();
-        while (ShownEnd() < due && clock.elapsed() < 10'000)
+        while (ShownEnd() < due && clock.elapsed() < 120'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_GE(ShownEnd(), due);
         m_tracker->Poll();
@@ -144,7 +144,7 @@ TEST_F(RollStatisticsTest, TheMeasurementLogWritesTheRollsWindows) {
     // The last window's row.
     QElapsedTimer clock;
     clock.start();
-    while (logged < 3 && clock.elapsed() < 5000)
+    while (logged < 3 && clock.elapsed() < 120'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(logged, 3u);
     commands->Stop();

@@ -74,7 +74,7 @@ class WatchToolsOnViewTest : public FrameFixture {
         const uint64_t due = static_cast<uint64_t>(seconds * kRate) - kRate / 50;
         QElapsedTimer clock;
         clock.start();
-        while (ShownEnd() < due && clock.elapsed() < 10'000)
+        while (ShownEnd() < due && clock.elapsed() < 120'000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_GE(ShownEnd(), due);
         m_view->viewport()->grab();
