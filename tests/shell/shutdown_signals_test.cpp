@@ -45,26 +45,38 @@ TEST(ShutdownSignals, CloseTheModalDialogThenExitOnTheUserInterfaceThread) {
     }
 }
 
-// Whether the process has a handler for the signal: the program is up and
-// watching once SIGTERM shows in its caught-signals mask.
-bool Catches(qint64 pid, int signal) {
+// The process's caught-signals mask (bit n - 1 for signal n), 0 when it
+// cannot be read.
+qulonglong CaughtSignals(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
-        return false;
+        return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            const qulonglong mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
-            return (mask >> (signal - 1)) & 1u;
-        }
+        if (line.startsWith("SigCgt:"))
+            return line.mid(7).trimmed().toULongLong(nullptr, 16);
     }
-    return false;
+    return 0;
 }
 
-// Waits (up to a minute) until the running program has started watching
-// SIGTERM; false when it never did or ended first.
+// Whether the process has handlers for all three termination signals. The
+// program installs them one after another: a look that sees only the first
+// ones may send a signal that still has its inherited disposition, which ends
+// the program at once, or is lost where the parent ignores it (a run under
+// nohup ignores SIGHUP).
+bool CatchesAllTerminationSignals(qint64 pid) {
+    const qulonglong caught = CaughtSignals(pid);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        if (((caught >> (signal - 1)) & 1u) == 0)
+            return false;
+    }
+    return true;
+}
+
+// Waits (up to a minute) until the running program has started watching the
+// termination signals; false when it never did or ended first.
 bool WaitUntilWatching(const QProcess& program) {
     for (int i = 0; i < 6000 && program.state() == QProcess::Running; ++i) {
-        if (Catches(program.processId(), SIGTERM))
+        if (CatchesAllTerminationSignals(program.processId()))
             return true;
         QThread::msleep(10);
     }
