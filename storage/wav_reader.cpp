@@ -331,4 +331,19 @@ CodeRead WavRecording::ReadValues(uint64_t first, std::size_t count, float* out)
     return result;
 }
 
+CodeRead WavRecording::ReadPairs(uint64_t first, std::size_t count, float* out) {
+    std::vector<uint8_t> raw;
+    const CodeRead result = ReadFrames(first, count, raw);
+    const std::size_t width = FrameBytes();
+    const std::size_t step = static_cast<std::size_t>(m_nBits / 8);
+    for (std::size_t i = 0; i < result.count; ++i) {
+        const uint8_t* frame = raw.data() + i * width;
+        const uint32_t a = Fixed(frame, m_nBits);
+        const uint32_t b = m_nChannels == 2 ? Fixed(frame + step, m_nBits) : a;
+        out[2 * i] = static_cast<float>(std::min(a, b)) / 256.0f;
+        out[2 * i + 1] = static_cast<float>(std::max(a, b)) / 256.0f;
+    }
+    return result;
+}
+
 } // namespace storage
