@@ -79,6 +79,9 @@ class WavRecording {
     // Reads whole frames first.. into raw (resized); the count read, or the
     // problem, in the result.
     CodeRead ReadFrames(uint64_t first, std::size_t count, std::vector<uint8_t>& raw);
+    // Reads whole frames first.. and hands take(i, a, b) each one's two
+    // channels in 256ths of a code (a one-channel file's value as both).
+    template <class Take> CodeRead ReadChannels(uint64_t first, std::size_t count, Take take);
     // The same into raw, which holds count frames.
     CodeRead ReadFramesInto(uint64_t first, std::size_t count, uint8_t* raw);
     std::size_t FrameBytes() const { return static_cast<std::size_t>(m_nChannels * m_nBits / 8); }
