@@ -1,11 +1,51 @@
 #include "frame/recording_control.h"
 
+#include "acquisition/published_wide.h"
 #include "acquisition/sample_buffer.h"
 #include "acquisition/scope_doc.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
+
+namespace {
+
+// How a recording's samples are on view: our peak-detect recordings (two
+// channels) as the low and high of each sample, drawn as an envelope; 16-bit
+// ones (high resolution) as fractional codes; 8-bit mono as plain codes.
+WideSamples WideSamplesOf(const storage::WavRecording& recording) {
+    if (recording.Channels() == 2)
+        return WideSamples::kPairs;
+    return recording.BitsPerSample() > 8 ? WideSamples::kValues : WideSamples::kNone;
+}
+
+// Samples first .. of the recording into the codes and, for wide samples,
+// into wide too: the codes are the same as a plain read's (a value's whole
+// code, the middle of a pair rounded down), from the one read.
+storage::CodeRead ReadOnView(storage::WavRecording& recording, uint64_t first, uint32_t length,
+                             WideSamples kind, uint8_t* codes, float* wide) {
+    storage::CodeRead read;
+    switch (kind) {
+    case WideSamples::kNone:
+        return recording.ReadCodes(first, length, codes);
+    case WideSamples::kValues:
+        read = recording.ReadValues(first, length, wide);
+        for (std::size_t i = 0; i < read.count; ++i)
+            codes[i] = static_cast<uint8_t>(wide[i]);
+        break;
+    case WideSamples::kPairs:
+        read = recording.ReadPairs(first, length, wide);
+        for (std::size_t i = 0; i < read.count; ++i) {
+            const auto low = static_cast<uint8_t>(wide[2 * i]);
+            const auto high = static_cast<uint8_t>(wide[2 * i + 1]);
+            codes[i] = static_cast<uint8_t>((low + high) / 2);
+        }
+        break;
+    }
+    return read;
+}
+
+} // namespace
 
 RecordingControl::RecordingControl(CScopeDoc& doc) : m_doc(doc) {
     QObject::connect(
@@ -121,6 +161,9 @@ OnViewDescription RecordingControl::Description() const {
     description.triggerApplies = false;
     // A recording shorter than a sweep is drawn at its own length.
     description.drawnLength = description.count;
+    description.wide = WideSamplesOf(*m_pRecording);
+    if (description.wide != WideSamples::kNone)
+        description.bits = 16;
     return description;
 }
 
@@ -169,7 +212,8 @@ storage::CodeRead RecordingControl::ShowWindow() {
     m_nFirst = std::min<uint64_t>(m_nFirst, m_pRecording->SampleCount() - length);
     OnViewDescription description = Description();
     auto samples = m_doc.m_Samples.Lock();
-    const storage::CodeRead read = m_pRecording->ReadCodes(m_nFirst, length, samples.data());
+    const storage::CodeRead read = ReadOnView(*m_pRecording, m_nFirst, length, description.wide,
+                                              samples.data(), PublishedWide(samples));
     description.count = static_cast<uint32_t>(read.count);
     description.drawnLength = description.count;
     description.gaps = ::GapsWithin(m_pRecording->Gaps(), m_nFirst, m_nFirst + read.count);

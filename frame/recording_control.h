@@ -3,7 +3,9 @@
 // part on view (the samples on screen, or a sweep of the set length around
 // them when the screen holds fewer, at most the buffer's capacity) is read
 // from the file into the published sweep and described there with the file's
-// period and scale, its position and no trigger, so the trace, cursors,
+// period and scale, its position and no trigger (a peak-detect recording's
+// low and high and a 16-bit one's fractions go with it, as a processed
+// sweep's do), so the trace, cursors,
 // measurement box, measurements, exports and print all work on what is on
 // view. The view moves through the whole recording and asks for the part it
 // shows (NavigableSource); zoomed out past the buffer it draws the overview,

@@ -1,6 +1,7 @@
 #include "frame/roll_control.h"
 
 #include "acquisition/port_access.h"
+#include "acquisition/published_wide.h"
 #include "acquisition/scope_doc.h"
 #include "frame/roll_plan.h"
 
@@ -121,14 +122,6 @@ OnViewDescription RollControl::Description() const {
 }
 
 namespace {
-
-// The published sweep's wide samples, rewritten in place like its codes
-// while the lock is held (the capture thread, idle while the port is the
-// roll's, writes only the other buffer): a roll describes them anew with
-// each Relabel, as it does the codes.
-float* PublishedWide(const SampleBuffer::Guard& samples) {
-    return const_cast<float*>(samples.wide());
-}
 
 // The newest two-byte samples of a wide roll into the sample buffer: their
 // codes (the middle of a pair rounded down, a value rounded) and their wide

@@ -296,39 +296,42 @@ uint32_t Fixed(const uint8_t* p, int bits) {
 
 } // namespace
 
-CodeRead WavRecording::ReadCodes(uint64_t first, std::size_t count, uint8_t* out) {
-    // Our usual recording: the codes as they stand, straight into out.
-    if (m_nBits == 8 && m_nChannels == 1)
-        return ReadFramesInto(first, count, out);
+template <class Take>
+CodeRead WavRecording::ReadChannels(uint64_t first, std::size_t count, Take take) {
     std::vector<uint8_t> raw;
     const CodeRead result = ReadFrames(first, count, raw);
     const std::size_t width = FrameBytes();
     const std::size_t step = static_cast<std::size_t>(m_nBits / 8);
     for (std::size_t i = 0; i < result.count; ++i) {
         const uint8_t* frame = raw.data() + i * width;
-        // The top byte of each channel; two channels meet in their middle,
-        // rounded down as a peak-detect sweep's bytes are.
-        uint32_t code = Fixed(frame, m_nBits) >> 8;
-        if (m_nChannels == 2)
-            code = (code + (Fixed(frame + step, m_nBits) >> 8)) / 2;
-        out[i] = static_cast<uint8_t>(code);
+        const uint32_t a = Fixed(frame, m_nBits);
+        take(i, a, m_nChannels == 2 ? Fixed(frame + step, m_nBits) : a);
     }
     return result;
 }
 
+CodeRead WavRecording::ReadCodes(uint64_t first, std::size_t count, uint8_t* out) {
+    // Our usual recording: the codes as they stand, straight into out.
+    if (m_nBits == 8 && m_nChannels == 1)
+        return ReadFramesInto(first, count, out);
+    // The top byte of each channel; two channels meet in their middle,
+    // rounded down as a peak-detect sweep's bytes are.
+    return ReadChannels(first, count, [out](std::size_t i, uint32_t a, uint32_t b) {
+        out[i] = static_cast<uint8_t>(((a >> 8) + (b >> 8)) / 2);
+    });
+}
+
 CodeRead WavRecording::ReadValues(uint64_t first, std::size_t count, float* out) {
-    std::vector<uint8_t> raw;
-    const CodeRead result = ReadFrames(first, count, raw);
-    const std::size_t width = FrameBytes();
-    const std::size_t step = static_cast<std::size_t>(m_nBits / 8);
-    for (std::size_t i = 0; i < result.count; ++i) {
-        const uint8_t* frame = raw.data() + i * width;
-        uint32_t fixed = Fixed(frame, m_nBits);
-        if (m_nChannels == 2)
-            fixed += Fixed(frame + step, m_nBits);
-        out[i] = static_cast<float>(fixed) / (256.0f * static_cast<float>(m_nChannels));
-    }
-    return result;
+    return ReadChannels(first, count, [out](std::size_t i, uint32_t a, uint32_t b) {
+        out[i] = static_cast<float>(a + b) / 512.0f;
+    });
+}
+
+CodeRead WavRecording::ReadPairs(uint64_t first, std::size_t count, float* out) {
+    return ReadChannels(first, count, [out](std::size_t i, uint32_t a, uint32_t b) {
+        out[2 * i] = static_cast<float>(std::min(a, b)) / 256.0f;
+        out[2 * i + 1] = static_cast<float>(std::max(a, b)) / 256.0f;
+    });
 }
 
 } // namespace storage

@@ -11,7 +11,7 @@
 // by its top byte (offset to unsigned), or as fractional codes (ReadValues:
 // 16-bit data in 256ths of a code). A two-channel file (our peak-detect
 // recordings: the lowest and highest code of each interval) gives the middle
-// of its two channels. Without our scale entry the codes are taken on the
+// of its two channels, or both (ReadPairs). Without our scale entry the codes are taken on the
 // converter's 5 V scale.
 
 #include "acquisition/roll_gaps.h"
@@ -61,6 +61,10 @@ class WavRecording {
     // The same samples as fractional codes: exact for 8-bit data, to a 256th
     // of a code for 16-bit data.
     CodeRead ReadValues(uint64_t first, std::size_t count, float* out);
+    // The same samples as a low and a high fractional code each (2 x count
+    // floats): a two-channel file's two channels, lower first; one channel
+    // gives its value twice.
+    CodeRead ReadPairs(uint64_t first, std::size_t count, float* out);
 
   private:
     WavRecording() = default;
@@ -75,6 +79,9 @@ class WavRecording {
     // Reads whole frames first.. into raw (resized); the count read, or the
     // problem, in the result.
     CodeRead ReadFrames(uint64_t first, std::size_t count, std::vector<uint8_t>& raw);
+    // Reads whole frames first.. and hands take(i, a, b) each one's two
+    // channels in 256ths of a code (a one-channel file's value as both).
+    template <class Take> CodeRead ReadChannels(uint64_t first, std::size_t count, Take take);
     // The same into raw, which holds count frames.
     CodeRead ReadFramesInto(uint64_t first, std::size_t count, uint8_t* raw);
     std::size_t FrameBytes() const { return static_cast<std::size_t>(m_nChannels * m_nBits / 8); }

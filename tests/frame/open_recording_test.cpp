@@ -434,10 +434,10 @@ std::vector<uint8_t> Foreign16BitWav(const std::vector<int16_t>& samples, uint32
     return out;
 }
 
-TEST_F(OpenRecordingTest, AForeign16BitFileIsShownOnTheConvertersScale) {
+TEST_F(OpenRecordingTest, AForeign16BitFileIsShownOnTheConvertersScaleWithItsFractions) {
     std::vector<int16_t> samples;
     for (int i = 0; i < 4000; ++i)
-        samples.push_back(i % 40 < 20 ? 16384 : -16384); // 200 Hz at 8000/s
+        samples.push_back((i % 40 < 20 ? 16384 : -16384) + 64); // 200 Hz at 8000/s
     const QString path = m_dir.filePath(QStringLiteral("other.wav"));
     WriteFile(path, Foreign16BitWav(samples, 8000));
     Open(path);
@@ -453,8 +453,59 @@ TEST_F(OpenRecordingTest, AForeign16BitFileIsShownOnTheConvertersScale) {
     ASSERT_EQ(shown.size(), 4000u);
     EXPECT_EQ(shown[0], 0x80 + 0x40); // top byte, offset to unsigned
     EXPECT_EQ(shown[20], 0x80 - 0x40);
+    // The low byte is a quarter of a code, kept as a high-resolution sweep's.
+    {
+        const auto held = m_doc->m_Samples.Lock();
+        const OnView onView = DescribeOnView(*m_doc, held);
+        EXPECT_EQ(onView.bits, 16);
+        const std::vector<float> values = DescribedValues(held, onView);
+        ASSERT_EQ(values.size(), 4000u);
+        EXPECT_EQ(values[0], 192.25f);
+        EXPECT_EQ(values[20], 64.25f);
+    }
     const analysis::SweepMeasurements measured = MeasureDocumentSweep(*m_doc);
     EXPECT_NEAR(measured.frequency.value, 200.0, 0.5);
+    EXPECT_NEAR(measured.maximum.value, 192.25 * 5.0 / 256.0, 1e-6);
+}
+
+// A peak-detect recording (two channels: the low and the high of each
+// sample) is on view as a peak-detect sweep is: the pairs, which the view
+// draws as an envelope, so a glitch of one conversion shows at any zoom;
+// the codes are the middles, as the sweep's bytes are.
+TEST_F(OpenRecordingTest, APeakDetectRecordingIsShownAsItsLowsAndHighs) {
+    const QString path = m_dir.filePath(QStringLiteral("peak.wav"));
+    {
+        storage::WavInfo info;
+        info.sampleRate = 10'000;
+        info.channels = 2;
+        std::string error;
+        auto writer = storage::WavWriter::Start(path.toStdString(), info, {}, &error);
+        ASSERT_TRUE(writer) << error;
+        std::vector<uint8_t> frames;
+        for (int i = 0; i < 2000; ++i) {
+            frames.push_back(40);
+            frames.push_back(i == 700 ? 230 : 41);
+        }
+        while (!writer->Append(frames))
+            ASSERT_FALSE(writer->Stopped()) << writer->Message();
+        writer->Finish();
+    }
+    Open(path);
+    ASSERT_TRUE(m_boxes.empty()) << m_boxes[0].text;
+    ASSERT_TRUE(m_frame->RecordingOpen());
+    const std::vector<uint8_t> shown = ShownCodes();
+    ASSERT_EQ(shown.size(), 2000u);
+    EXPECT_EQ(shown[0], 40);
+    EXPECT_EQ(shown[700], 135);
+    const auto held = m_doc->m_Samples.Lock();
+    const OnView onView = DescribeOnView(*m_doc, held);
+    EXPECT_EQ(onView.bits, 16);
+    const std::span<const float> pairs = DescribedPairs(held, onView);
+    ASSERT_EQ(pairs.size(), 4000u);
+    EXPECT_EQ(pairs[0], 40.0f);
+    EXPECT_EQ(pairs[1], 41.0f);
+    EXPECT_EQ(pairs[1400], 40.0f);
+    EXPECT_EQ(pairs[1401], 230.0f);
 }
 
 TEST_F(OpenRecordingTest, AFileThatCannotBeShownGetsOneBoxAndChangesNothing) {

@@ -117,7 +117,11 @@ TEST_F(WideRecordingTest, HighResolutionReadsBackInVoltsToA256thOfACode) {
     std::vector<uint8_t> codes(kCount);
     ASSERT_EQ(rec->ReadValues(0, kCount, values.data()).count, kCount);
     ASSERT_EQ(rec->ReadCodes(0, kCount, codes.data()).count, kCount);
+    std::vector<float> pairs(2 * kCount);
+    ASSERT_EQ(rec->ReadPairs(0, kCount, pairs.data()).count, kCount);
     for (std::size_t i = 0; i < kCount; ++i) {
+        EXPECT_EQ(pairs[2 * i], values[i]) << i;
+        EXPECT_EQ(pairs[2 * i + 1], values[i]) << i;
         const double code = Fixed(i) / 256.0;
         EXPECT_NEAR(values[i] * kVoltsPerCode, code * kVoltsPerCode, kVoltsPerCode / 256) << i;
         EXPECT_EQ(codes[i], Fixed(i) >> 8) << i;
@@ -138,14 +142,22 @@ TEST_F(WideRecordingTest, PeakDetectIsTwoChannelsOfLowAndHighCodes) {
     EXPECT_EQ(rec->SampleCount(), kCount);
     EXPECT_EQ(rec->Gaps(), (std::vector<SampleGap>{{100, 7}}));
     std::vector<float> values(kCount);
+    std::vector<float> pairs(2 * kCount);
     std::vector<uint8_t> codes(kCount);
     ASSERT_EQ(rec->ReadValues(0, kCount, values.data()).count, kCount);
+    ASSERT_EQ(rec->ReadPairs(0, kCount, pairs.data()).count, kCount);
     ASSERT_EQ(rec->ReadCodes(0, kCount, codes.data()).count, kCount);
     for (std::size_t i = 0; i < kCount; ++i) {
         // The middle of low and high: rounded down as a code, exact as a value.
         EXPECT_EQ(codes[i], (Low(i) + High(i)) / 2) << i;
         EXPECT_EQ(values[i], (Low(i) + High(i)) / 2.0f) << i;
+        EXPECT_EQ(pairs[2 * i], Low(i)) << i;
+        EXPECT_EQ(pairs[2 * i + 1], High(i)) << i;
     }
+    // Part of it, from the middle: the pairs of those samples alone.
+    ASSERT_EQ(rec->ReadPairs(1'999, 5, pairs.data()).count, 1u);
+    EXPECT_EQ(pairs[0], Low(1'999));
+    EXPECT_EQ(pairs[1], High(1'999));
     if (test_readers::Installed("/usr/bin/python3")) {
         EXPECT_EQ(PythonWaveFormat(file), "2000 10000 1 2 2000\n");
     }
