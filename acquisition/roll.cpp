@@ -5,6 +5,8 @@
 #include "acquisition/scope_doc.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -61,6 +63,52 @@ DeadlineTurn AwaitDeadline(PacerType& pacer, int64_t deadline, int64_t period, b
         return {DeadlineTurn::kGap, static_cast<uint64_t>(lateness / period)};
     return {};
 }
+
+// Where the blocks of a roll go, and how a roll ends after a block; the same
+// for the Normal and the wider loops.
+struct RollOutlet {
+    const RollSettings& settings;
+    StopPoll& stop;
+    RollRing& ring;
+    // The stored samples of a wider kind, when kept.
+    RollRing* wide;
+    const RollSink& sink;
+    RollCounters& counters;
+    const std::function<void()>& onBlock;
+
+    // Hands on a block: its codes to the ring the view and the measurements
+    // read, its stored samples (the codes themselves on a Normal roll) to the
+    // wide ring and the sink. Returns the roll's end when it ends here, after
+    // `total` samples; endGap() shortens a gap still being filled to what the
+    // roll took.
+    template <class EndGap>
+    std::optional<RollEnd> AfterBlock(std::span<const uint8_t> codes,
+                                      std::span<const uint8_t> stored, uint64_t total, bool failed,
+                                      bool stopped, EndGap&& endGap) const {
+        if (!codes.empty()) {
+            ring.Append(codes);
+            if (wide)
+                wide->Append(stored);
+            counters.samples.fetch_add(codes.size(), std::memory_order_relaxed);
+            const bool taken = !sink || sink(stored);
+            if (failed || !taken)
+                endGap();
+            if (onBlock)
+                onBlock();
+            if (!taken && !failed)
+                return RollEnd::kSinkRefused;
+        }
+        if (failed)
+            return RollEnd::kPortFailed;
+        if (settings.sampleLimit > 0 && total >= settings.sampleLimit)
+            return RollEnd::kLimitReached;
+        if (stopped || stop.Requested()) {
+            endGap();
+            return RollEnd::kStopped;
+        }
+        return std::nullopt;
+    }
+};
 
 // Records a gap of `missed` places from sample `at` (no longer than the
 // roll's limit) and returns how many places after `at` it still fills.
@@ -174,9 +222,9 @@ std::size_t ConvertOnTime(PacerType& pacer, DeadlineSequence& deadlineSequence, 
 // costs only a few tens of nanoseconds, and a call through the base class
 // for every one of them slowed the roll by a tenth.
 template <class PacerType>
-RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop, RollRing& ring,
-                 const RollSink& sink, RollCounters& counters,
-                 const std::function<void()>& onBlock) {
+RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
+                 const RollOutlet& outlet) {
+    RollCounters& counters = outlet.counters;
     const uint32_t rate = std::max<uint32_t>(settings.rateHz, 1);
     const int64_t period = RollDeadlineOffset(1, rate);
     const uint16_t W = settings.waitCycles;
@@ -238,27 +286,8 @@ RollEnd RollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
         }
         k += j;
         const std::span<const uint8_t> done(block.data(), j);
-        if (!done.empty()) {
-            ring.Append(done);
-            counters.samples.fetch_add(done.size(), std::memory_order_relaxed);
-            const bool taken = !sink || sink(done);
-            if (failed || !taken)
-                endGap();
-            if (onBlock)
-                onBlock();
-            if (failed)
-                return RollEnd::kPortFailed;
-            if (!taken)
-                return RollEnd::kSinkRefused;
-        }
-        if (failed)
-            return RollEnd::kPortFailed;
-        if (settings.sampleLimit > 0 && k >= settings.sampleLimit)
-            return RollEnd::kLimitReached;
-        if (stopped || stop.Requested()) {
-            endGap();
-            return RollEnd::kStopped;
-        }
+        if (const auto end = outlet.AfterBlock(done, done, k, failed, stopped, endGap))
+            return *end;
     }
 }
 
@@ -326,9 +355,9 @@ TakeEnd TakePeak(const Clock& now, int64_t until, uint16_t W, StopPoll& stop, Wi
 // look at the clock per sample that the Normal loop saves does not matter
 // here, and this loop keeps to the plain path.
 template <class PacerType>
-RollEnd WideRollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop, RollRing& ring,
-                     RollRing* wide, const RollSink& sink, RollCounters& counters,
-                     const std::function<void()>& onBlock) {
+RollEnd WideRollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& stop,
+                     const RollOutlet& outlet) {
+    RollCounters& counters = outlet.counters;
     const uint32_t rate = std::max<uint32_t>(settings.rateHz, 1);
     const int64_t period = RollDeadlineOffset(1, rate);
     const uint16_t W = settings.waitCycles;
@@ -396,30 +425,10 @@ RollEnd WideRollLoop(const RollSettings& settings, PacerType& pacer, StopPoll& s
             haveGood = true;
         }
         total += j;
-        if (j > 0) {
-            ring.Append(std::span<const uint8_t>(codes.data(), j));
-            const std::span<const uint8_t> done(frames.data(), 2 * j);
-            if (wide)
-                wide->Append(done);
-            counters.samples.fetch_add(j, std::memory_order_relaxed);
-            const bool taken = !sink || sink(done);
-            if (failed || !taken)
-                endGap();
-            if (onBlock)
-                onBlock();
-            if (failed)
-                return RollEnd::kPortFailed;
-            if (!taken)
-                return RollEnd::kSinkRefused;
-        }
-        if (failed)
-            return RollEnd::kPortFailed;
-        if (settings.sampleLimit > 0 && total >= settings.sampleLimit)
-            return RollEnd::kLimitReached;
-        if (stopped || stop.Requested()) {
-            endGap();
-            return RollEnd::kStopped;
-        }
+        const std::span<const uint8_t> taken(codes.data(), j);
+        const std::span<const uint8_t> stored(frames.data(), 2 * j);
+        if (const auto end = outlet.AfterBlock(taken, stored, total, failed, stopped, endGap))
+            return *end;
     }
 }
 
@@ -427,9 +436,12 @@ template <class PacerType>
 RollEnd RollOfKind(const RollSettings& settings, PacerType& pacer, StopPoll& stop, RollRing& ring,
                    RollRing* wide, const RollSink& sink, RollCounters& counters,
                    const std::function<void()>& onBlock) {
+    // A Normal roll stores its codes alone.
     if (settings.kind == RollKind::kNormal)
-        return RollLoop(settings, pacer, stop, ring, sink, counters, onBlock);
-    return WideRollLoop(settings, pacer, stop, ring, wide, sink, counters, onBlock);
+        return RollLoop(settings, pacer, stop,
+                        RollOutlet{settings, stop, ring, nullptr, sink, counters, onBlock});
+    return WideRollLoop(settings, pacer, stop,
+                        RollOutlet{settings, stop, ring, wide, sink, counters, onBlock});
 }
 
 RollEnd RollOnPacer(const RollSettings& settings, platform::Pacer& pacer, StopPoll& stop,

@@ -9,6 +9,8 @@
 #include "platform/analog_input.h"
 #include "platform/simulated_converter.h"
 
+#include "stalling_port.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,28 +200,6 @@ TEST_F(RollKindsTest, ANormalRollIsOneConversionAtEachDeadline) {
     }
 }
 
-// The simulated converter forwarded; before one read the clock jumps (the
-// machine busy elsewhere).
-class StallingPort final : public platform::PortBackend {
-  public:
-    StallingPort(platform::PortBackend& inner, platform::VirtualBusClock& clock)
-        : m_inner(inner), m_clock(clock) {}
-    uint8_t In(uint16_t address) override {
-        if (m_nReads++ == m_nStallAtRead)
-            m_clock.AdvanceTo(m_clock.Elapsed() + m_nStallNs);
-        return m_inner.In(address);
-    }
-    void Out(uint16_t address, uint8_t value) override { m_inner.Out(address, value); }
-    void Resume() override { m_inner.Resume(); }
-    uint64_t m_nStallAtRead = ~uint64_t{0};
-    int64_t m_nStallNs = 0;
-
-  private:
-    platform::PortBackend& m_inner;
-    platform::VirtualBusClock& m_clock;
-    uint64_t m_nReads = 0;
-};
-
 // A stall of 15.8 ms in a peak-detect roll at 1000/s: the deadlines it passed
 // by more than a period are one gap, filled with the last good pair, and the
 // roll keeps its length, as a Normal roll does.
@@ -227,8 +207,7 @@ TEST_F(RollKindsTest, AStallInAPeakRollIsAGapFilledWithTheLastPair) {
     auto clock = std::make_shared<platform::VirtualBusClock>();
     auto converter = platform::CreateCalibratedConverter(clock);
     StallingPort port(*converter, *clock);
-    port.m_nStallAtRead = 5'000; // within sample 15: a third of a ms a sample
-    port.m_nStallNs = 15'800'000;
+    port.StallAtRead(5'000, 15'800'000); // within sample 15: a third of a ms a sample
     SetPortBackend(&port);
     platform::VirtualPacer pacer(clock);
     RollSettings settings{1000, 1, 100};

@@ -6,6 +6,8 @@
 #include "platform/simulated_converter.h"
 #include "support/fake_ppdev.h"
 
+#include "stalling_port.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -280,28 +282,6 @@ TEST_F(RollTest, TheCalibratorRollsAtTheChosenRateOnTheVirtualClock) {
     EXPECT_NEAR(rising, 2000, 1);
 }
 
-// The simulated converter on its virtual clock, forwarded; before the read
-// of one conversion the clock jumps, as when the machine is busy elsewhere.
-class StallingPort final : public platform::PortBackend {
-  public:
-    StallingPort(platform::PortBackend& inner, platform::VirtualBusClock& clock)
-        : m_inner(inner), m_clock(clock) {}
-    uint8_t In(uint16_t address) override {
-        if (m_nReads++ == m_nStallAtRead)
-            m_clock.AdvanceTo(m_clock.Elapsed() + m_nStallNs);
-        return m_inner.In(address);
-    }
-    void Out(uint16_t address, uint8_t value) override { m_inner.Out(address, value); }
-    void Resume() override { m_inner.Resume(); }
-    uint64_t m_nStallAtRead = ~uint64_t{0};
-    int64_t m_nStallNs = 0;
-
-  private:
-    platform::PortBackend& m_inner;
-    platform::VirtualBusClock& m_clock;
-    uint64_t m_nReads = 0;
-};
-
 // The 1 kHz calibrator at 10,000/s for 0.2 s with a stall of 15.8 ms: the
 // 157 deadlines it passes by more than a period keep the last good code, and
 // every other sample is the one an undisturbed roll takes at its time, so the
@@ -312,8 +292,7 @@ TEST_F(RollTest, AStallOnTheCalibratorLeavesTheTimesTrueAndNoFalseEdge) {
         auto clock = std::make_shared<platform::VirtualBusClock>();
         auto converter = platform::CreateCalibratedConverter(clock);
         StallingPort port(*converter, *clock);
-        port.m_nStallAtRead = stallAtRead;
-        port.m_nStallNs = 15'800'000;
+        port.StallAtRead(stallAtRead, 15'800'000);
         SetPortBackend(&port);
         platform::VirtualPacer pacer(clock);
         m_ring.Clear();
@@ -351,8 +330,7 @@ TEST_F(RollTest, AStallAtTheFastestRateIsCountedAsAtAnyOther) {
     auto clock = std::make_shared<platform::VirtualBusClock>();
     auto converter = platform::CreateCalibratedConverter(clock);
     StallingPort port(*converter, *clock);
-    port.m_nStallAtRead = 10'000; // within the second block of 6,666
-    port.m_nStallNs = 15'800'000;
+    port.StallAtRead(10'000, 15'800'000); // within the second block of 6,666
     SetPortBackend(&port);
     platform::VirtualPacer pacer(clock);
     EXPECT_EQ(Roll({kFastest, 1, 30'000}, pacer), RollEnd::kLimitReached);

@@ -5,6 +5,7 @@
 #include "frame/config_file.h"
 #include "frame/sweep_outputs.h"
 #include "frame_fixture.h"
+#include "on_view_sources.h"
 
 #include "display/scope_view.h"
 #include "display/trace.h"
@@ -29,12 +30,6 @@
 namespace {
 
 using namespace ids;
-
-// A 1 kHz square wave at 10,000/s between codes 40 and 200, as the
-// calibrator gives it; sample i of it.
-uint8_t CalibratorCode(uint64_t i) {
-    return i % 10 < 5 ? 200 : 40;
-}
 
 class OpenRecordingTest : public FrameFixture {
   protected:

@@ -8,8 +8,8 @@
 #include "frame/measurement_log_commands.h"
 #include "frame/measurement_tracker.h"
 #include "frame_fixture.h"
+#include "gated_roll_fixture.h"
 #include "on_view_sources.h"
-#include "platform/simulated_converter.h"
 #include "resources/ids.h"
 
 #include <QCoreApplication>
@@ -21,59 +21,25 @@ namespace {
 
 using namespace ids;
 
-class RollStatisticsTest : public FrameFixture {
+class RollStatisticsTest : public GatedRollFixture {
   protected:
-    static constexpr uint32_t kRate = 10'000;
-    static constexpr uint32_t kWindow = 4000; // 0.4 s on view
-
     void SetUp() override {
-        FrameFixture::SetUp();
+        GatedRollFixture::SetUp();
         Start();
-        SetPortBackend(m_pConverter.get());
-        m_doc->m_nSampleCount = kWindow;
-        m_frame->m_makeRollPacer = [this] {
-            m_pPacer = std::make_shared<GatedPacer>(m_pClock);
-            return m_pPacer;
-        };
-        m_frame->m_promptRoll = [](uint32_t) {
-            RollRequest request;
-            request.rateHz = kRate;
-            return std::optional<RollRequest>(request);
-        };
+        UseGatedRoll();
         m_tracker = new CMeasurementTracker(*m_frame, *m_doc);
     }
-    void TearDown() override {
-        if (m_pPacer)
-            m_pPacer->OpenTo(-1);
-        m_frame->LeaveRoll();
-        FrameFixture::TearDown();
-    }
-    // The roll taken on to seconds, its newest samples on view (within a
-    // block of 20 ms) and the tracker told.
+    // The roll taken on to seconds, its newest samples on view and the
+    // tracker told.
     void RollTo(double seconds) {
-        m_pPacer->OpenTo(seconds);
-        const uint64_t due = static_cast<uint64_t>(seconds * kRate) - kRate / 50;
-        QElapsedTimer clock;
-        clock.start();
-        while (ShownEnd() < due && clock.elapsed() < 120'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_GE(ShownEnd(), due);
+        RollOnTo(seconds);
         m_tracker->Poll();
-    }
-    uint64_t ShownEnd() {
-        auto samples = m_doc->m_Samples.Lock();
-        return samples.description().sourceStart + samples.description().count;
     }
     uint64_t Windows() const { return m_tracker->Statistics().Sweeps(); }
     const analysis::RunningStatistics& Frequency() const {
         return m_tracker->Statistics().Of(*analysis::MeasurementRowIndex("Frequency"));
     }
 
-    std::shared_ptr<platform::VirtualBusClock> m_pClock =
-        std::make_shared<platform::VirtualBusClock>();
-    std::unique_ptr<platform::SimulatedConverter> m_pConverter =
-        platform::CreateCalibratedConverter(m_pClock);
-    std::shared_ptr<GatedPacer> m_pPacer;
     CMeasurementTracker* m_tracker = nullptr;
 };
 

@@ -13,8 +13,8 @@
 #include "frame/persistence_command.h"
 #include "frame/reference_command.h"
 #include "frame_fixture.h"
+#include "gated_roll_fixture.h"
 #include "on_view_sources.h"
-#include "platform/simulated_converter.h"
 #include "resources/ids.h"
 
 #include <QCoreApplication>
@@ -29,59 +29,33 @@ namespace {
 
 using namespace ids;
 
-class WatchToolsOnViewTest : public FrameFixture {
+class WatchToolsOnViewTest : public GatedRollFixture {
   protected:
-    static constexpr uint32_t kRate = 10'000;
-    static constexpr uint32_t kWindow = 4000; // 0.4 s of the roll on view
-
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
-        FrameFixture::SetUp();
+        GatedRollFixture::SetUp();
         m_view = new CScopeView(m_doc.get());
         m_frame->SetView(m_view);
         m_autoset = InstallAutosetCommand(*m_frame, *m_doc, *m_view);
         InstallReferenceCommand(*m_frame, *m_doc, *m_view);
         m_persistence = InstallPersistenceCommand(*m_frame, *m_view, [] { return 0.0; });
         Start();
-        SetPortBackend(m_pConverter.get());
-        m_doc->m_nSampleCount = kWindow;
+        UseGatedRoll();
         m_doc->m_nTriggerMode = 0;
         m_doc->m_nTriggerSlope = 0;
-        m_frame->m_makeRollPacer = [this] {
-            m_pPacer = std::make_shared<GatedPacer>(m_pClock);
-            return m_pPacer;
-        };
-        m_frame->m_promptRoll = [](uint32_t) {
-            RollRequest request;
-            request.rateHz = kRate;
-            return std::optional<RollRequest>(request);
-        };
     }
     void TearDown() override {
         if (m_pPacer)
             m_pPacer->OpenTo(-1);
-        if (m_frame) {
-            m_frame->LeaveRoll();
+        if (m_frame)
             m_frame->LeaveRecording();
-        }
-        FrameFixture::TearDown();
+        GatedRollFixture::TearDown();
         QStandardPaths::setTestModeEnabled(false);
     }
-    // The roll taken on to seconds, its newest samples on view (within a
-    // block of 20 ms) and painted.
+    // The roll taken on to seconds, its newest samples on view and painted.
     void RollTo(double seconds) {
-        m_pPacer->OpenTo(seconds);
-        const uint64_t due = static_cast<uint64_t>(seconds * kRate) - kRate / 50;
-        QElapsedTimer clock;
-        clock.start();
-        while (ShownEnd() < due && clock.elapsed() < 120'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_GE(ShownEnd(), due);
+        RollOnTo(seconds);
         m_view->viewport()->grab();
-    }
-    uint64_t ShownEnd() {
-        auto samples = m_doc->m_Samples.Lock();
-        return samples.description().sourceStart + samples.description().count;
     }
     void OpenCalibratorRecording(uint64_t count, uint8_t (*code)(uint64_t) = CalibratorCode) {
         const QString path = m_dir.filePath(QStringLiteral("cal.wav"));
@@ -145,11 +119,6 @@ class WatchToolsOnViewTest : public FrameFixture {
     CScopeView* m_view = nullptr;
     CAutosetCommand* m_autoset = nullptr;
     CPersistenceCommand* m_persistence = nullptr;
-    std::shared_ptr<platform::VirtualBusClock> m_pClock =
-        std::make_shared<platform::VirtualBusClock>();
-    std::unique_ptr<platform::SimulatedConverter> m_pConverter =
-        platform::CreateCalibratedConverter(m_pClock);
-    std::shared_ptr<GatedPacer> m_pPacer;
 };
 
 TEST_F(WatchToolsOnViewTest, AutosetWhileRollingSetsTheScalesAndLeavesTheTrigger) {
