@@ -87,16 +87,12 @@ bool ReadHighResolution(uint8_t* dest, float* wide, uint32_t count, uint32_t k, 
 bool ReadPeaks(uint8_t* dest, float* wide, uint32_t count, uint32_t k, uint16_t W, StopPoll& stop) {
     k = std::clamp(k, 1u, kMaxResolutionFactor);
     const auto convert = [&](uint32_t i) {
-        // The conversions go to a small array as the bare loop stores them,
-        // so the port calls run back to back; their extremes are found after.
-        uint8_t codes[kMaxResolutionFactor];
-        for (uint32_t j = 0; j < k; ++j)
-            codes[j] = ConvertSample(W);
         uint8_t low = 255;
         uint8_t high = 0;
         for (uint32_t j = 0; j < k; ++j) {
-            low = std::min(low, codes[j]);
-            high = std::max(high, codes[j]);
+            const uint8_t code = ConvertSample(W);
+            low = std::min(low, code);
+            high = std::max(high, code);
         }
         wide[2 * i] = low;
         wide[2 * i + 1] = high;
